@@ -1,0 +1,34 @@
+// The option globals. They steer the whole system and every reader takes an
+// option's current value at each use, so a change takes effect at the next
+// use. Flags are 8-bit (0 off, 1 on), numbers 32-bit signed.
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t opt_sound;          // sound output on
+extern int32_t opt_samplerate;     // output rate in Hz
+extern uint8_t opt_cyclone;        // 68000 engine: 1 Cyclone, 0 Musashi
+extern uint8_t opt_z80_enabled;    // the Z80 is emulated at all
+extern uint8_t opt_z80_drz80;      // Z80 engine: 1 DrZ80, 0 MAME's core
+extern int32_t opt_frameskip;      // frames skipped between two shown frames
+extern uint8_t opt_rotate_right;   // the landscape picture is turned the other way
+
+// SDL key symbols of the pad's buttons and of the panel key, in this order.
+enum OptKey : int {
+  OPT_KEY_START,
+  OPT_KEY_MODE,
+  OPT_KEY_A,
+  OPT_KEY_B,
+  OPT_KEY_C,
+  OPT_KEY_SWITCH,
+  OPT_KEY_UP,
+  OPT_KEY_DOWN,
+  OPT_KEY_LEFT,
+  OPT_KEY_RIGHT,
+  OPT_KEY_COUNT
+};
+extern int32_t opt_keys[OPT_KEY_COUNT];
+
+// The pad_input bits that a press in stylus tap zone 1 to 6 sets.
+inline constexpr int OPT_TAPZONE_COUNT = 6;
+extern int32_t opt_tapzone_mask[OPT_TAPZONE_COUNT];

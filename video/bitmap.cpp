@@ -1,0 +1,3 @@
+#include "video/bitmap.h"
+
+Bitmap bitmap;

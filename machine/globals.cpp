@@ -15,6 +15,7 @@ int32_t sram_write_protect = 0;
 uint32_t rom_size = 0;
 uint8_t vdp_rate = 60;
 int32_t system_running = 0;
+int32_t v_counter = 0;
 uint32_t pad_input = 0;
 char rom_basename[ROM_BASENAME_SIZE];
 

@@ -36,6 +36,9 @@ extern uint32_t rom_size;
 // 50 or 60: the frame rate the header's region implies.
 extern uint8_t vdp_rate;
 
+// The line the frame step is working on, 0 to 261 (read by the HV counter).
+extern int32_t v_counter;
+
 // 1 while the machine runs; a lock-up access clears it.
 extern int32_t system_running;
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "video/bitmap.h"
+#include "video/render.h"
 
 static_assert(std::endian::native == std::endian::little,
               "VRAM, the sprite-table mirror and the pattern cache are laid out as little-endian host words");

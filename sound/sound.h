@@ -13,7 +13,6 @@
 inline constexpr int32_t SAMPLE_RATE_MIN = 8000;    // Hz
 inline constexpr int32_t SAMPLE_RATE_MAX = 44100;   // Hz
 inline constexpr int32_t AUDIO_BLOCK_FRAMES = 4;    // emulated frames per device request
-inline constexpr int32_t SOUND_FM_CLOCK = 7670453;  // Hz, 50 and 60 Hz games alike
 inline constexpr int32_t PSG_CLOCK = 3579545;       // Hz
 inline constexpr int32_t PSG_GAIN = 100;            // low byte: gain, high byte: boost steps (none)
 inline constexpr int SOUND_LINES_PER_FRAME = 262;

@@ -302,3 +302,13 @@ TEST_F(VdpTest, MirrorOffsetStaysInsideMirrorWhateverTheMasks) {
   std::memcpy(&mirrored, sprite_table_cache + 0x3FE, 2);
   EXPECT_EQ(mirrored, 0x4321);
 }
+
+// A loaded state whose list claims 2048 tiles while no mask is set: a VRAM
+// write must not append past the end of the list.
+TEST_F(VdpTest, FullDirtyListIsNeverOverrun) {
+  dirty_tile_count = VDP_TILE_COUNT;
+  command(CODE_VRAM_WRITE, 0x0040);
+  vdp_data_write(0x1111);
+  EXPECT_EQ(dirty_tile_count, VDP_TILE_COUNT);
+  EXPECT_EQ(tile_dirty_rows[2], 1);
+}

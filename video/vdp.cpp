@@ -106,8 +106,6 @@ static uint16_t load_word(const uint8_t* base, uint32_t index) {
 
 static void store_word(uint8_t* base, uint32_t index, uint16_t w) { std::memcpy(base + index, &w, 2); }
 
-static void set_irq_level(int32_t level) { m68k_set_irq(level); }
-
 static void call_palette(int32_t slot, uint16_t packed) {
   if (palette_update) palette_update(slot, packed & 0x1FF);
 }
@@ -183,10 +181,10 @@ void vdp_reg_write(uint32_t reg, uint32_t value) {
   uint8_t v = static_cast<uint8_t>(value);
   switch (reg) {
     case 0:  // H interrupt enable: the level follows only while an H interrupt is pending
-      if (hint_pending) set_irq_level((v & 0x10) ? HINT_LEVEL : 0);
+      if (hint_pending) m68k_set_irq((v & 0x10) ? HINT_LEVEL : 0);
       break;
     case 1:  // V interrupt enable (same rule), 240-line mode
-      if (vint_pending) set_irq_level((v & 0x20) ? VINT_LEVEL : 0);
+      if (vint_pending) m68k_set_irq((v & 0x20) ? VINT_LEVEL : 0);
       visible_lines = (v & 0x08) ? 240 : 224;
       if ((v ^ vdp_reg[1]) & 0x08) {
         bitmap.viewport.h = visible_lines;

@@ -31,12 +31,15 @@ int audio_start() {
     return 1;
   }
   SDL_AudioSpec want{};
+  want.userdata = s.out_buffer.load(std::memory_order_relaxed);  // the placeholder
   want.freq = s.sample_rate;
   want.format = AUDIO_S16LSB;
   want.channels = 2;
   want.samples = static_cast<Uint16>(request);
   want.callback = sdl_audio_callback;
-  want.userdata = s.out_buffer.load(std::memory_order_relaxed);
+  // Hand over the first block before SDL_OpenAudio creates the audio thread,
+  // so the thread starts after everything it reads was written.
+  audio_device_start();
   // No obtained-format record: SDL converts to the device's format, so the
   // stream always arrives as requested.
   if (SDL_OpenAudio(&want, nullptr) < 0) {
@@ -46,8 +49,6 @@ int audio_start() {
     s.enabled = 0;
     return 1;
   }
-  // The thread is still paused: hand over the first block before it runs.
-  audio_device_start();
   SDL_PauseAudio(0);
   return 0;
 }

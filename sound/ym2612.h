@@ -158,3 +158,10 @@ int ym2612_write(int chip, uint32_t port, uint32_t data);
 void ym2612_update(int chip, int16_t* const* buffers, int32_t n);
 // The chip's own timer status, whatever the port.
 int ym2612_read_status(int chip, uint32_t port);
+// The chip's own overflow of timer 0 (A) or 1 (B): sets the status bit when
+// enabled, reloads the count, keys channel 3 on in CSM mode. Returns irq.
+// Nothing in the console drives the chip's timers; the system models them.
+int ym2612_timer_over(int chip, int timer);
+// CSM key-on: every slot takes its latest total level, and released slots
+// key on.
+void ym2612_csm_key_on(Ym2612Channel* channel);

@@ -32,6 +32,9 @@ enum MameZ80Register : int32_t {
   MAMEZ80_R, MAMEZ80_I, MAMEZ80_IM, MAMEZ80_IFF1, MAMEZ80_IFF2, MAMEZ80_HALT,
   MAMEZ80_NMI_STATE, MAMEZ80_IRQ_STATE,
   MAMEZ80_DC0, MAMEZ80_DC1, MAMEZ80_DC2, MAMEZ80_DC3,
+  // Internal latches, for tests and exact state transfer: MEMPTR (WZ) and
+  // the q latch (F if the last instruction wrote it, else 0).
+  MAMEZ80_MEMPTR, MAMEZ80_Q,
 };
 uint32_t mamez80_read_register(int32_t reg);
 void mamez80_write_register(int32_t reg, uint32_t value);  // 19, 20 drive the lines
@@ -46,6 +49,10 @@ inline constexpr uint32_t DRZ80_FLAG_Z = 0x04;
 inline constexpr uint32_t DRZ80_FLAG_S = 0x08;
 inline constexpr uint32_t DRZ80_FLAG_H = 0x10;
 inline constexpr uint32_t DRZ80_FLAG_N = 0x20;
+// The kit order has no place for the undocumented bits 3 and 5 of F; our
+// engine keeps them in the two free bits.
+inline constexpr uint32_t DRZ80_FLAG_X = 0x40;  // F bit 3
+inline constexpr uint32_t DRZ80_FLAG_Y = 0x80;  // F bit 5
 
 struct DrZ80Context {
   uint32_t reg_a;        // bits 24-31
@@ -53,7 +60,8 @@ struct DrZ80Context {
   uint32_t reg_bc;       // bits 16-31
   uint32_t reg_de;
   uint32_t reg_hl;
-  uintptr_t pc;          // host address: pc_base + Z80 PC
+  uintptr_t pc;          // host address: pc_base + Z80 PC (the engine only
+                         // subtracts pc_base; it never dereferences pc)
   uintptr_t pc_base;
   uintptr_t sp;          // host address: sp_base + Z80 SP
   uintptr_t sp_base;
@@ -79,6 +87,10 @@ struct DrZ80Context {
   uint32_t (*read16)(uint32_t address);
   uintptr_t (*rebase_sp)(uint32_t sp);   // returns the host address, sets sp_base
   uintptr_t (*rebase_pc)(uint32_t pc);   // returns the host address, sets pc_base
+  // Our engine's additions (zero after a full clear of the record):
+  uint32_t reg_r;        // R, bits 24-31 like reg_i
+  uint32_t memptr;       // internal MEMPTR (WZ), bits 0-15
+  uint32_t q;            // q latch: F if the last instruction wrote it, else 0
 };
 
 // Runs whole instructions for about the given cycles; returns a counter the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "sound/sn76489.h"
 #include "sound/sound.h"
 #include "sound/ym2612.h"
 
@@ -84,7 +85,44 @@ void BM_OneSecondOfSound(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The two chips on their own, one second each, to show where the time goes.
+void BM_FmSecond(benchmark::State& state) {
+  vdp_rate = 60;
+  sound_init_timer_tables();
+  ym2612_shutdown();
+  audio_init(44100);
+  program_fm();
+  std::vector<int16_t> left(735), right(735);
+  int16_t* buffers[2] = {left.data(), right.data()};
+  for (auto _ : state) {
+    key_all(0x00);
+    key_all(0xF0);
+    for (int frame = 0; frame < 60; ++frame) ym2612_update(0, buffers, 735);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["sound_s_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PsgSecond(benchmark::State& state) {
+  vdp_rate = 60;
+  ym2612_shutdown();
+  audio_init(44100);
+  program_psg();
+  std::vector<int16_t> buf(735);
+  for (auto _ : state) {
+    for (int frame = 0; frame < 60; ++frame) sn76489_update(0, buf.data(), 735);
+    benchmark::DoNotOptimize(buf.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["sound_s_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneSecondOfSound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FmSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PsgSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,0 +1,286 @@
+// The MC68000 instruction-set core shared by both engine faces.
+//
+// Cpu<Face> is the whole processor: register file, effective addresses,
+// ALU and flags, exception processing and the instruction handlers. A face
+// is a small policy record that says how instruction words are fetched, how
+// bus accesses reach the outside (and what must be stored before they do),
+// where the pending interrupt level lives and when it is looked at. Each face
+// instantiates Cpu once, so the two faces have separate register files but
+// share every line of instruction semantics.
+//
+// Timing follows the published 68000 tables: every handler charges its cost
+// (bus cycles including the prefetch, data-dependent parts added when known)
+// to `cycles`, the budget left in the current run.
+//
+// Re-entrancy: an interrupt may be accepted inside a bus callback (a VDP
+// register write raising the level under the Musashi face), which stacks PC
+// and SR and switches A7. Handlers therefore never keep PC, SR or A7 in a
+// local across a bus call, and they update registers and flags before the
+// final write of an instruction so that the stacked state is the state after
+// the instruction.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace m68k_core {
+
+// The processor's programmer-visible state (one record per face).
+struct CpuState {
+  uint32_t d[8];
+  uint32_t a[8];        // a[7] is the active stack pointer
+  uint32_t other_sp;    // the inactive stack pointer (USP in supervisor mode)
+  uint32_t pc;          // 68000 address of the next instruction word to fetch
+  uint32_t flag_x, flag_n, flag_z, flag_v, flag_c;  // each 0 or 1
+  uint32_t flag_s, flag_t;  // supervisor and trace bits, 0 or 1
+  uint32_t mask;        // interrupt mask 0-7
+  int32_t cycles;       // cycles left in the current run (may go negative)
+  uint32_t stopped;     // 1 while halted by STOP
+};
+
+template <int S> constexpr uint32_t SIZE_MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> constexpr uint32_t SIZE_MSB = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+template <int S> constexpr int SIZE_BITS = S * 8;
+
+// Addressing modes as the handlers are instantiated over them.
+enum Mode : int {
+  M_DN, M_AN, M_AI, M_PI, M_PD, M_DI, M_IX, M_AW, M_AL, M_PCDI, M_PCIX, M_IMM, MODE_COUNT
+};
+
+// Effective-address calculation times (bus cycles), byte/word and long.
+constexpr int EA_TIME_BW[MODE_COUNT] = {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
+constexpr int EA_TIME_L[MODE_COUNT] = {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8};
+template <int M, int S> constexpr int ea_time() { return S == 4 ? EA_TIME_L[M] : EA_TIME_BW[M]; }
+
+// Exception vector numbers.
+enum Vector : uint32_t {
+  VEC_ILLEGAL = 4, VEC_ZERO_DIVIDE = 5, VEC_CHK = 6, VEC_TRAPV = 7, VEC_PRIVILEGE = 8,
+  VEC_LINE_A = 10, VEC_LINE_F = 11, VEC_AUTOVECTOR_BASE = 24, VEC_TRAP_BASE = 32,
+};
+
+constexpr int EXCEPTION_CYCLES = 34;  // illegal, privilege, line A/F, TRAP, TRAPV
+constexpr int INTERRUPT_CYCLES = 44;
+
+template <class Face>
+struct Cpu {
+  static constexpr CpuState& s = Face::state;
+
+  // --- bus -------------------------------------------------------------
+  template <int S> static uint32_t read(uint32_t address) {
+    if constexpr (S == 1) return Face::read8(address) & 0xFF;
+    else if constexpr (S == 2) return Face::read16(address) & 0xFFFF;
+    else return Face::read32(address);
+  }
+  template <int S> static void write(uint32_t address, uint32_t value) {
+    if constexpr (S == 1) Face::write8(address, value & 0xFF);
+    else if constexpr (S == 2) Face::write16(address, value & 0xFFFF);
+    else Face::write32(address, value);
+  }
+  static uint32_t fetch16() {
+    uint32_t w = Face::fetch16(s.pc);
+    s.pc += 2;
+    return w;
+  }
+  static uint32_t fetch32() {
+    uint32_t hi = fetch16();
+    return (hi << 16) | fetch16();
+  }
+  static void jump(uint32_t address) {
+    s.pc = address;
+    Face::rebase(address);
+  }
+  static void use(int n) { s.cycles -= n; }
+
+  // --- status register -----------------------------------------------
+  static uint32_t get_ccr() {
+    return (s.flag_x << 4) | (s.flag_n << 3) | (s.flag_z << 2) | (s.flag_v << 1) | s.flag_c;
+  }
+  static uint32_t get_sr() {
+    return (s.flag_t << 15) | (s.flag_s << 13) | (s.mask << 8) | get_ccr();
+  }
+  static void set_ccr(uint32_t v) {
+    s.flag_x = (v >> 4) & 1;
+    s.flag_n = (v >> 3) & 1;
+    s.flag_z = (v >> 2) & 1;
+    s.flag_v = (v >> 1) & 1;
+    s.flag_c = v & 1;
+  }
+  static void set_supervisor(uint32_t on) {
+    if (on != s.flag_s) {
+      uint32_t t = s.a[7];
+      s.a[7] = s.other_sp;
+      s.other_sp = t;
+      s.flag_s = on;
+    }
+  }
+  // Loads the whole SR; the caller then looks at the pending interrupt
+  // level (the mask may have dropped below it).
+  static void set_sr(uint32_t v) {
+    set_ccr(v);
+    s.flag_t = (v >> 15) & 1;
+    s.mask = (v >> 8) & 7;
+    set_supervisor((v >> 13) & 1);
+  }
+
+  // --- flags -------------------------------------------------------------
+  template <int S> static void set_nz(uint32_t r) {
+    s.flag_n = (r & SIZE_MSB<S>) != 0;
+    s.flag_z = (r & SIZE_MASK<S>) == 0;
+  }
+  template <int S> static void set_logic(uint32_t r) {
+    set_nz<S>(r);
+    s.flag_v = 0;
+    s.flag_c = 0;
+  }
+  template <int S> static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x = 0) {
+    uint32_t r = (d + src + x) & SIZE_MASK<S>;
+    s.flag_c = (((src & d) | (~r & (src | d))) & SIZE_MSB<S>) != 0;
+    s.flag_v = (((src ^ r) & (d ^ r)) & SIZE_MSB<S>) != 0;
+    s.flag_n = (r & SIZE_MSB<S>) != 0;
+    return r;
+  }
+  template <int S> static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x = 0) {
+    uint32_t r = (d - src - x) & SIZE_MASK<S>;
+    s.flag_c = (((src & ~d) | (r & (src | ~d))) & SIZE_MSB<S>) != 0;
+    s.flag_v = (((src ^ d) & (r ^ d)) & SIZE_MSB<S>) != 0;
+    s.flag_n = (r & SIZE_MSB<S>) != 0;
+    return r;
+  }
+
+  template <int S> static void set_dn(uint32_t reg, uint32_t v) {
+    if constexpr (S == 4) s.d[reg] = v;
+    else s.d[reg] = (s.d[reg] & ~SIZE_MASK<S>) | (v & SIZE_MASK<S>);
+  }
+  template <int S> static uint32_t sext(uint32_t v) {
+    if constexpr (S == 1) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+    else if constexpr (S == 2) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+    else return v;
+  }
+
+  static bool cond(uint32_t cc) {
+    switch (cc & 15) {
+      case 0: return true;
+      case 1: return false;
+      case 2: return !s.flag_c && !s.flag_z;
+      case 3: return s.flag_c || s.flag_z;
+      case 4: return !s.flag_c;
+      case 5: return s.flag_c;
+      case 6: return !s.flag_z;
+      case 7: return s.flag_z;
+      case 8: return !s.flag_v;
+      case 9: return s.flag_v;
+      case 10: return !s.flag_n;
+      case 11: return s.flag_n;
+      case 12: return s.flag_n == s.flag_v;
+      case 13: return s.flag_n != s.flag_v;
+      case 14: return s.flag_n == s.flag_v && !s.flag_z;
+      default: return s.flag_z || s.flag_n != s.flag_v;
+    }
+  }
+
+  // --- effective addresses -------------------------------------------
+  // Brief extension word: D/A bit 15, register 14-12, long index bit 11,
+  // 8-bit displacement in the low byte.
+  static uint32_t index_address(uint32_t base) {
+    uint32_t ext = fetch16();
+    uint32_t xr = (ext >> 12) & 15;
+    uint32_t xv = xr < 8 ? s.d[xr] : s.a[xr - 8];
+    if (!(ext & 0x800)) xv = sext<2>(xv);
+    return base + sext<1>(ext) + xv;
+  }
+  // Address of a memory operand; (An)+ and -(An) update An here. A7 moves
+  // by 2 for byte operands, keeping the stack word aligned.
+  template <int M, int S> static uint32_t ea_address(uint32_t reg) {
+    constexpr uint32_t step = S;
+    if constexpr (M == M_AI) return s.a[reg];
+    else if constexpr (M == M_PI) {
+      uint32_t a = s.a[reg];
+      s.a[reg] = a + ((S == 1 && reg == 7) ? 2 : step);
+      return a;
+    } else if constexpr (M == M_PD) {
+      s.a[reg] -= (S == 1 && reg == 7) ? 2 : step;
+      return s.a[reg];
+    } else if constexpr (M == M_DI) {
+      uint32_t base = s.a[reg];
+      return base + sext<2>(fetch16());
+    } else if constexpr (M == M_IX) {
+      return index_address(s.a[reg]);
+    } else if constexpr (M == M_AW) {
+      return sext<2>(fetch16());
+    } else if constexpr (M == M_AL) {
+      return fetch32();
+    } else if constexpr (M == M_PCDI) {
+      uint32_t base = s.pc;
+      return base + sext<2>(fetch16());
+    } else if constexpr (M == M_PCIX) {
+      return index_address(s.pc);
+    } else {
+      static_assert(M >= M_AI && M <= M_PCIX, "not a memory mode");
+      return 0;
+    }
+  }
+  template <int M, int S> static uint32_t read_ea(uint32_t reg) {
+    if constexpr (M == M_DN) return s.d[reg] & SIZE_MASK<S>;
+    else if constexpr (M == M_AN) return s.a[reg] & SIZE_MASK<S>;
+    else if constexpr (M == M_IMM) {
+      if constexpr (S == 4) return fetch32();
+      else return fetch16() & SIZE_MASK<S>;
+    } else return read<S>(ea_address<M, S>(reg));
+  }
+
+  // --- exceptions --------------------------------------------------------
+  // Stacks PC and SR on the supervisor stack and continues at the vector.
+  static void exception(uint32_t vector, uint32_t stacked_pc) {
+    uint32_t sr = get_sr();
+    set_supervisor(1);
+    s.flag_t = 0;
+    uint32_t target = read<4>(vector * 4);
+    s.a[7] -= 6;
+    uint32_t sp = s.a[7];
+    jump(target);
+    write<2>(sp, sr);
+    write<4>(sp + 2, stacked_pc);
+  }
+  static void take_interrupt(uint32_t level) {
+    s.stopped = 0;
+    uint32_t sr = get_sr();
+    set_supervisor(1);
+    s.flag_t = 0;
+    s.mask = level;
+    use(INTERRUPT_CYCLES);
+    Face::irq_taken();
+    int32_t v = Face::irq_ack(static_cast<int32_t>(level));
+    uint32_t vector = v < 0 ? VEC_AUTOVECTOR_BASE + level : static_cast<uint32_t>(v) & 0xFF;
+    uint32_t target = read<4>(vector * 4);
+    s.a[7] -= 6;
+    uint32_t sp = s.a[7];
+    uint32_t ret = s.pc;
+    jump(target);
+    write<2>(sp, sr);
+    write<4>(sp + 2, ret);
+  }
+  // Accepts the pending level when it is above the mask (level 7 always,
+  // since the pending level is cleared on acceptance). Returns whether one
+  // was taken.
+  static bool check_interrupt() {
+    uint32_t level = Face::pending_level();
+    if (level <= s.mask && level != 7) return false;
+    take_interrupt(level);
+    return true;
+  }
+  // After an instruction that wrote SR.
+  static void sr_written() {
+    if (Face::CHECK_AFTER_SR_WRITE) check_interrupt();
+  }
+
+  // --- dispatch ------------------------------------------------------------
+  using Handler = void (*)(uint32_t op);
+  static inline Handler table[65536];
+
+  static void step() {
+    uint32_t op = fetch16();
+    table[op](op);
+  }
+};
+
+}  // namespace m68k_core

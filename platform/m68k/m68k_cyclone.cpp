@@ -1,0 +1,124 @@
+// The Cyclone face of the MC68000 core.
+//
+// It runs on the CycloneContext that the machine owns: registers are taken
+// from the context on entry and put back on return; every bus access goes
+// through the context's callbacks, with `cycles` stored first so that a
+// callback can read what is left of the budget. Instruction words are read
+// through the host pointer while it lies inside the code region that
+// rebase_pc chose ([code_start, code_end)), and through fetch16 outside it,
+// so a program running off the end of a buffer never reads past it. The
+// pending level in `irq_level` is looked at on entry and after every
+// instruction that writes SR.
+#include "platform/m68k/m68k_engines.h"
+#include "platform/m68k/m68k_table.h"
+
+namespace {
+
+struct CycloneFace {
+  static inline m68k_core::CpuState state;
+  static inline CycloneContext* ctx;
+  static inline uintptr_t fetch_base;  // host address of 68000 address 0 for the current region
+  static inline uintptr_t code_start;  // first host byte of the code region
+  static inline uintptr_t code_span;   // code_end - code_start - 1, or 0 when no region
+  static constexpr bool CHECK_AFTER_SR_WRITE = true;
+
+  static void sync() { ctx->cycles = state.cycles; }
+  static uint32_t read8(uint32_t a) { sync(); return ctx->read8(a); }
+  static uint32_t read16(uint32_t a) { sync(); return ctx->read16(a); }
+  static uint32_t read32(uint32_t a) { sync(); return ctx->read32(a); }
+  static void write8(uint32_t a, uint32_t v) { sync(); ctx->write8(a, v); }
+  static void write16(uint32_t a, uint32_t v) { sync(); ctx->write16(a, v); }
+  static void write32(uint32_t a, uint32_t v) { sync(); ctx->write32(a, v); }
+  static uint32_t fetch16(uint32_t pc) {
+    uintptr_t host = fetch_base + pc;
+    if (host - code_start < code_span) {
+      uint16_t w;
+      std::memcpy(&w, reinterpret_cast<const void*>(host), 2);
+      return w;
+    }
+    sync();
+    return ctx->fetch16(pc) & 0xFFFF;
+  }
+  static void load_region() {
+    code_start = ctx->code_start;
+    code_span = ctx->code_end > ctx->code_start + 1 ? ctx->code_end - ctx->code_start - 1 : 0;
+  }
+  static void rebase(uint32_t pc) {
+    if (!ctx->rebase_pc) return;
+    sync();
+    uintptr_t host = ctx->rebase_pc(ctx->code_base + pc);
+    fetch_base = host - pc;
+    load_region();
+  }
+  static uint32_t pending_level() { return ctx->irq_level & 7; }
+  static void irq_taken() { ctx->irq_level = 0; }
+  static int32_t irq_ack(int32_t level) {
+    sync();
+    return ctx->irq_ack_callback ? ctx->irq_ack_callback(level) : -1;
+  }
+};
+
+using Core = m68k_core::Cpu<CycloneFace>;
+auto& st = CycloneFace::state;
+
+bool table_built;
+
+void load(CycloneContext* c) {
+  CycloneFace::ctx = c;
+  for (int i = 0; i < 8; ++i) {
+    st.d[i] = c->d[i];
+    st.a[i] = c->a[i];
+  }
+  st.other_sp = c->other_sp;
+  st.pc = static_cast<uint32_t>(c->pc - c->code_base);
+  CycloneFace::fetch_base = c->code_base;
+  CycloneFace::load_region();
+  st.flag_t = (c->sr_high >> 7) & 1;
+  st.flag_s = (c->sr_high >> 5) & 1;
+  st.mask = c->sr_high & 7;
+  st.flag_x = (c->x_flag >> 1) & 1;
+  st.flag_n = (c->flags >> 3) & 1;
+  st.flag_z = (c->flags >> 2) & 1;
+  st.flag_c = (c->flags >> 1) & 1;
+  st.flag_v = c->flags & 1;
+  st.stopped = c->stopped != 0;
+  st.cycles = c->cycles;
+}
+
+void store(CycloneContext* c) {
+  for (int i = 0; i < 8; ++i) {
+    c->d[i] = st.d[i];
+    c->a[i] = st.a[i];
+  }
+  c->other_sp = st.other_sp;
+  c->pc = CycloneFace::fetch_base + st.pc;
+  c->sr_high = static_cast<uint8_t>((st.flag_t << 7) | (st.flag_s << 5) | st.mask);
+  c->x_flag = static_cast<uint8_t>(st.flag_x << 1);
+  c->flags = static_cast<uint8_t>((st.flag_n << 3) | (st.flag_z << 2) | (st.flag_c << 1) | st.flag_v);
+  c->stopped = st.stopped;
+  c->cycles = st.cycles;
+}
+
+}  // namespace
+
+void cyclone_run(CycloneContext* context) {
+  if (!table_built) {
+    m68k_core::TableBuilder<CycloneFace>::build();
+    table_built = true;
+  }
+  load(context);
+  Core::check_interrupt();
+  if (st.stopped) {
+    st.cycles = 0;
+  } else {
+    while (st.cycles >= 0) {
+      Core::step();
+      if (st.stopped) {
+        // STOP ends the run; the rest of the budget passes halted.
+        if (st.cycles > 0) st.cycles = 0;
+        break;
+      }
+    }
+  }
+  store(context);
+}

@@ -398,6 +398,90 @@ TEST_F(Fm, CsmModeHoldsChannelThreeTotalLevel) {
   EXPECT_EQ(c.channels[2].op[3].total_level_active, (0x20 * 129) >> 2);
 }
 
+TEST_F(Fm, KeyScalingSpeedsUpTheRelease) {
+  // KS 3 keeps the whole key code 18 (block 4, F-number 1083) as key scale:
+  // release register 8 then runs at effective rate 34 + 18 = 52, which is
+  // (int)(freqbase * 4096 * 2^28 / 5514396) = 240836 counts a sample; full
+  // level passes attenuation 2900 after ceil(190119936 / 240836) = 790.
+  reg(0, 0xB0, 7);
+  set_slot(0, 4, 0, 1, 8);
+  reg(0, slot_reg(0x50, 0, 4), 0xDF);
+  set_frequency(0, 4, 1083);
+  key(0, 0x8);
+  render(100);
+  const Ym2612Operator& s4 = ym2612_chips[0].channels[0].op[3];
+  EXPECT_EQ(s4.key_scale, 18);
+  EXPECT_EQ(s4.release_rate, 240836);
+  key(0, 0);
+  Stereo s = render(1000);
+  int last = -1;
+  for (int i = 0; i < 1000; i++)
+    if (s.left[i] != 0) last = i;
+  EXPECT_LT(last, 789);
+  EXPECT_GT(last, 789 - 30);
+}
+
+TEST_F(Fm, SustainRateWriteReachesARunningSustain) {
+  // Sustain level 0: the decay ends at once and the slot holds full level in
+  // its sustain phase until a sustain rate arrives. Rate register 31 is
+  // effective rate 62, 963344 counts a sample: silent after
+  // ceil(190119936 / 963344) = 198 samples.
+  reg(0, 0xB0, 7);
+  set_slot(0, 4, 0);
+  set_frequency(0, 1, 1083);
+  key(0, 0x8);
+  EXPECT_FALSE(all_zero(render(3000).left));
+  reg(0, slot_reg(0x70, 0, 4), 31);
+  Stereo s = render(300);
+  int last = -1;
+  for (int i = 0; i < 300; i++)
+    if (s.left[i] != 0) last = i;
+  EXPECT_LT(last, 197);
+  EXPECT_GT(last, 100);
+}
+
+TEST_F(Fm, PhaseBelowZeroRoundsTowardZero) {
+  // F-number 0 with detune 7 (row 3 negated, -19 at key code 0) and multiple
+  // 1 runs the phase backwards by 38 a sample. Counts -1 to -8191 are sine
+  // step 0 (silent); -8208, reached at sample 216, is step 2047, whose level
+  // index 6230 + 2144 gives (-206195) >> 13 = -26.
+  reg(0, 0xB0, 7);
+  set_slot(0, 4, 0, 0x71);
+  set_frequency(0, 0, 0);
+  key(0, 0x8);
+  Stereo s = render(216);
+  for (int i = 0; i < 215; i++) ASSERT_EQ(s.left[i], 0) << "sample " << i + 1;
+  EXPECT_EQ(s.left[215], -26);
+}
+
+TEST_F(Fm, SixLoudChannelsClip) {
+  for (int c = 0; c < 6; c++) setup_channel(c, 7, 0b1111, 4, 1083);
+  Stereo s = render(400);
+  int at_top = 0, at_bottom = 0;
+  for (int16_t x : s.left) {
+    at_top += x == 32767;
+    at_bottom += x == -32768;
+  }
+  EXPECT_GT(at_top, 10);
+  EXPECT_GT(at_bottom, 10);
+  EXPECT_EQ(s.left, s.right);
+}
+
+TEST_F(Fm, DacFreezesChannelSix) {
+  setup_channel(5, 7, 0b1000, 4, 1083);
+  render(100);
+  const Ym2612Operator& s4 = ym2612_chips[0].channels[5].op[3];
+  int32_t phase = s4.phase;
+  int32_t env = s4.env_count;
+  reg(0, 0x2B, 0x80);
+  EXPECT_TRUE(all_zero(render(100).left));  // DAC at 0x80 is silence
+  EXPECT_EQ(s4.phase, phase);
+  EXPECT_EQ(s4.env_count, env);
+  reg(0, 0x2B, 0x00);
+  render(1);
+  EXPECT_EQ(s4.phase, static_cast<int32_t>(static_cast<uint32_t>(phase) + static_cast<uint32_t>(s4.phase_inc)));
+}
+
 TEST_F(Fm, DacReplacesChannelSix) {
   struct Case {
     int data, out;

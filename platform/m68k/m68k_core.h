@@ -157,8 +157,8 @@ struct Cpu {
     else return v;
   }
 
-  static bool cond(uint32_t cc) {
-    switch (cc & 15) {
+  template <int CC> static bool cond() {
+    switch (CC) {
       case 0: return true;
       case 1: return false;
       case 2: return !s.flag_c && !s.flag_z;

@@ -111,14 +111,9 @@ void cyclone_run(CycloneContext* context) {
   if (st.stopped) {
     st.cycles = 0;
   } else {
-    while (st.cycles >= 0) {
-      Core::step();
-      if (st.stopped) {
-        // STOP ends the run; the rest of the budget passes halted.
-        if (st.cycles > 0) st.cycles = 0;
-        break;
-      }
-    }
+    // STOP ends the run by leaving no budget (cycles 0 at most) and stopped
+    // set.
+    while (st.cycles >= 0 && !st.stopped) Core::step();
   }
   store(context);
 }

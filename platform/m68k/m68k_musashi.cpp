@@ -61,13 +61,8 @@ int32_t musashi_run(int32_t cycles) {
   ensure_table();
   run_budget = cycles;
   st.cycles = cycles;
-  while (st.cycles > 0) {
-    if (st.stopped) {
-      st.cycles = 0;
-      break;
-    }
-    Core::step();
-  }
+  if (st.stopped) st.cycles = 0;
+  while (st.cycles > 0) Core::step();
   return run_budget - st.cycles;
 }
 

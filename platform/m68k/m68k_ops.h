@@ -612,7 +612,7 @@ template <class F, int M> void op_nbcd(uint32_t op) {
 
 // --- program control -----------------------------------------------------
 
-template <class F> void op_bcc(uint32_t op) {
+template <class F, int CC> void op_bcc(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t base = s.pc;
@@ -620,7 +620,7 @@ template <class F> void op_bcc(uint32_t op) {
   bool word = disp == 0;
   if (word) disp = C::template sext<2>(C::fetch16());
   else disp = C::template sext<1>(disp);
-  if (C::cond(op >> 8)) {
+  if (C::template cond<CC>()) {
     C::use(10);
     C::jump(base + disp);
   } else {
@@ -643,10 +643,10 @@ template <class F> void op_bsr(uint32_t op) {
   C::template write<4>(sp, ret);
 }
 
-template <class F> void op_dbcc(uint32_t op) {
+template <class F, int CC> void op_dbcc(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
-  if (C::cond(op >> 8)) {
+  if (C::template cond<CC>()) {
     C::use(12);
     s.pc += 2;
     return;
@@ -664,9 +664,9 @@ template <class F> void op_dbcc(uint32_t op) {
   }
 }
 
-template <class F, int M> void op_scc(uint32_t op) {
+template <class F, int CC, int M> void op_scc(uint32_t op) {
   using C = Cpu<F>;
-  bool t = C::cond(op >> 8);
+  bool t = C::template cond<CC>();
   if constexpr (M == M_DN) {
     C::use(t ? 6 : 4);
     C::template set_dn<1>(op & 7, t ? 0xFF : 0);
@@ -817,6 +817,8 @@ template <class F> void op_stop(uint32_t) {
   C::use(4);
   C::set_sr(C::fetch16());
   C::s.stopped = 1;
+  // The run ends here; the rest of its budget passes halted.
+  if (C::s.cycles > 0) C::s.cycles = 0;
   C::sr_written();
 }
 

@@ -63,6 +63,11 @@ struct TableBuilder {
           ...);
     }(std::make_integer_sequence<int, MODE_COUNT>{});
   }
+  template <class Fn> static void for_conditions(Fn&& fn) {
+    [&]<int... Cs>(std::integer_sequence<int, Cs...>) {
+      (fn(std::integral_constant<int, Cs>{}), ...);
+    }(std::make_integer_sequence<int, 16>{});
+  }
   template <class Fn> static void for_sizes(Fn&& fn) {
     fn(std::integral_constant<int, 1>{}, 0u);
     fn(std::integral_constant<int, 2>{}, 1u);
@@ -201,7 +206,7 @@ struct TableBuilder {
     set(0x4E76, 0xFFFF, op_trapv<F>);
     set(0x4E77, 0xFFFF, op_rtr<F>);
 
-    // Line 5: ADDQ, SUBQ, Scc, DBcc.
+    // Line 5: ADDQ, SUBQ; Scc, DBcc and line 6's branches by condition.
     for_sizes([&](auto sc, uint32_t sz) {
       constexpr int S = decltype(sc)::value;
       constexpr uint32_t modes = S == 1 ? EA_DATA_ALT : EA_ALTERABLE;
@@ -211,14 +216,19 @@ struct TableBuilder {
         set(0x5100 | (sz << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_quick<F, K_SUB, S, M>);
       });
     });
-    for_modes<EA_DATA_ALT>([&](auto mc) {
-      constexpr int M = decltype(mc)::value;
-      set(0x50C0 | mode_bits(M), 0xF0C0 | mode_mask(M), op_scc<F, M>);
+    for_conditions([&](auto cc) {
+      constexpr int CC = decltype(cc)::value;
+      constexpr uint32_t code = static_cast<uint32_t>(CC) << 8;
+      for_modes<EA_DATA_ALT>([&](auto mc) {
+        constexpr int M = decltype(mc)::value;
+        set(0x50C0 | code | mode_bits(M), 0xFFC0 | mode_mask(M), op_scc<F, CC, M>);
+      });
+      set(0x50C8 | code, 0xFFF8, op_dbcc<F, CC>);
+      if constexpr (CC == 1) set(0x6100, 0xFF00, op_bsr<F>);
+      else set(0x6000 | code, 0xFF00, op_bcc<F, CC>);
     });
-    set(0x50C8, 0xF0F8, op_dbcc<F>);
 
-    // Lines 6 and 7: branches, MOVEQ.
-    for (uint32_t cc = 0; cc < 16; ++cc) set(0x6000 | (cc << 8), 0xFF00, cc == 1 ? op_bsr<F> : op_bcc<F>);
+    // Line 7: MOVEQ.
     set(0x7000, 0xF100, op_moveq<F>);
 
     // Lines 8, 9, B, C, D: two-operand arithmetic and logic.

@@ -30,19 +30,26 @@ alignas(16) uint8_t line_buf_bg[LINE_BUF_SIZE];
 alignas(16) uint8_t line_buf_obj[LINE_BUF_SIZE];
 alignas(16) uint8_t line_buf_out[LINE_BUF_SIZE];
 
+// The loops are unrolled by hand-given pragmas: the look-ups themselves are
+// a handful of instructions, so the loop's own count-and-branch would
+// otherwise be a third of the work.
 void merge_line(const uint8_t* first, const uint8_t* second, uint8_t* dst, const uint8_t* table, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) dst[i] = table[first[i] | second[i] << 8];
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < count; ++i) dst[i] = table[static_cast<uint32_t>(first[i]) | static_cast<uint32_t>(second[i]) << 8];
 }
 
 void convert_line_8(const uint8_t* src, uint8_t* dst, const uint8_t* table, int32_t count) {
+#pragma GCC unroll 8
   for (int32_t i = 0; i < count; ++i) dst[i] = table[src[i]];
 }
 
 void convert_line_16(const uint8_t* src, uint16_t* dst, const uint16_t* table, int32_t count) {
+#pragma GCC unroll 8
   for (int32_t i = 0; i < count; ++i) dst[i] = table[src[i]];
 }
 
 void convert_line_32(const uint8_t* src, uint32_t* dst, const uint32_t* table, int32_t count) {
+#pragma GCC unroll 8
   for (int32_t i = 0; i < count; ++i) dst[i] = table[src[i]];
 }
 

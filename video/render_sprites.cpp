@@ -47,7 +47,11 @@ static uint16_t host_word(const uint8_t* memory, uint32_t index) {
   return w;
 }
 
-void render_parse_sprites(int32_t line) {
+// The walk runs for every line over up to 80 entries, so it reads words 0
+// and 1 of an entry as one 32-bit value (word 0 in the low half) and tests
+// the line with one unsigned compare.
+template <bool Interlace>
+static void parse_sprites(int32_t line) {
   const bool wide = (vdp_reg[12] & 0x01) != 0;
   const uint32_t max_steps = wide ? 80 : 64;
   const uint32_t max_sprites = wide ? 20 : 16;
@@ -57,27 +61,34 @@ void render_parse_sprites(int32_t line) {
   for (uint32_t steps = 0;;) {
     // The link is 7 bits, so the entry always lies in the 1 KB mirror.
     const uint32_t offset = (n * 8) & (SPRITE_TABLE_CACHE_SIZE - 8);
-    const uint16_t y_word = host_word(sprite_table_cache, offset);
-    const uint16_t link_word = host_word(sprite_table_cache, offset + 2);
-    const int32_t y = interlace_double ? (y_word >> 1) & 0x1FF : y_word & 0x1FF;
-    const int32_t height = sprite_height_table[(link_word >> 8) & 3];
-    if (y <= line && line < y + height) {
+    uint32_t words;
+    std::memcpy(&words, sprite_table_cache + offset, sizeof words);
+    const uint32_t y = Interlace ? (words >> 1) & 0x1FF : words & 0x1FF;
+    const uint32_t height = sprite_height_table[(words >> 24) & 3];
+    if (static_cast<uint32_t>(line) - y < height) {
       const uint32_t entry = sprite_table_base + n * 8;
       LineSprite& s = line_sprites[line_sprite_count++];
-      s.y_word = y_word;
+      s.y_word = static_cast<uint16_t>(words);
       s.x_word = host_word(vram, (entry + 6) & 0xFFFE);
       s.attr = host_word(vram, (entry + 4) & 0xFFFE);
-      s.size = static_cast<uint8_t>(link_word >> 8);
+      s.size = static_cast<uint8_t>(words >> 24);
       if (line_sprite_count >= max_sprites) {
         if (!vint_pending) vdp_status |= VDP_STATUS_SPRITE_OVERFLOW;
         break;
       }
     }
-    const uint32_t link = link_word & 0x7F;
+    const uint32_t link = (words >> 16) & 0x7F;
     ++steps;
     if (link == 0 || steps >= max_steps) break;
     n = link;
   }
+}
+
+void render_parse_sprites(int32_t line) {
+  if (interlace_double)
+    parse_sprites<true>(line);
+  else
+    parse_sprites<false>(line);
 }
 
 template <bool Interlace>

@@ -62,3 +62,10 @@ extern char rom_basename[ROM_BASENAME_SIZE];
 // printf-style diagnostics. The memory maps hand their reports to it; it
 // prints nothing.
 void debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The machine core's modules.
+#include "machine/cpu_adapters.h"
+#include "machine/io.h"
+#include "machine/memory_map.h"
+#include "machine/system.h"
+#include "machine/z80_control.h"

@@ -126,3 +126,23 @@ TEST_F(RenderFixture, PatternCacheDecodesOnlyTheListedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a state load every tile is listed with all rows: the first line
+// drawn with the display on decodes the whole of VRAM.
+TEST_F(RenderFixture, AllTilesListedDecodeOnTheFirstLineDrawn) {
+  std::mt19937 rng(77);
+  for (auto& b : vram) b = static_cast<uint8_t>(rng());  // as a state load writes it
+  vdp_mark_all_dirty();
+  EXPECT_EQ(dirty_tile_count, 2048);
+  set_reg(1, 0x04);  // display off: nothing is decoded yet
+  render_line(0);
+  EXPECT_EQ(dirty_tile_count, 2048);
+  set_reg(1, 0x44);
+  render_line(0);
+  EXPECT_EQ(dirty_tile_count, 0);
+  ASSERT_EQ(first_difference(decode_all()), -1);
+}
+
+}  // namespace

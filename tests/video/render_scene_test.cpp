@@ -181,4 +181,105 @@ TEST_F(RenderFixture, WindowLeftEdgeHandWorked) {
   EXPECT_EQ(pixel(70, 7), colour_of(0x01));
 }
 
+// ---------------------------------------------------------------------------
+// Scroll table look-up by register 11 bits 0-1: entry n is the pair at
+// hscroll_base + 4n; values keep their low 10 bits.
+
+struct HscrollCase {
+  uint8_t mode;
+  int32_t line;
+  int32_t entry;
+};
+
+TEST_F(RenderFixture, HorizontalScrollEntryByMode) {
+  base_setup(true);
+  std::vector<uint16_t> table;
+  for (int n = 0; n < 240; ++n) {
+    table.push_back(static_cast<uint16_t>(0xFC00 | n));      // bits above 9 are dropped
+    table.push_back(static_cast<uint16_t>(0x0400 | (n + 300)));
+  }
+  write_vram(HSCROLL, table);
+  const HscrollCase cases[] = {
+      {0, 13, 0}, {1, 13, 5}, {1, 8, 0}, {2, 13, 8}, {2, 7, 0}, {3, 13, 13}, {3, 223, 223},
+  };
+  for (const HscrollCase& c : cases) {
+    set_reg(11, c.mode);
+    int32_t a = -1, b = -1;
+    render_get_hscroll(c.line, &a, &b);
+    EXPECT_EQ(a, c.entry) << "mode " << int(c.mode) << " line " << c.line;
+    EXPECT_EQ(b, (c.entry + 300) & 0x3FF) << "mode " << int(c.mode) << " line " << c.line;
+  }
+}
+
+// A 32-cell plane scrolled right by 1 (H32): pixel 0 shows the plane's last
+// pixel (cell 31, pixel 7), pixel 1 its first. Cell c uses palette c & 3.
+TEST_F(RenderFixture, ScrollByOneWrapsTheNarrowPlane) {
+  base_setup(false);
+  set_reg(16, 0x00);  // 32 x 32 cells
+  write_ramp_tile();
+  fill_plane(PLANE_A, [](int c, int) { return static_cast<uint16_t>((c & 3) << 13 | 1); }, 32, 32);
+  write_vram(HSCROLL, {1, 0});
+  render_frame();
+  EXPECT_EQ(pixel(0, 0), colour_of(0x37));
+  EXPECT_EQ(pixel(1, 0), colour_of(0x00));  // cell 0 pixel 0: transparent
+  EXPECT_EQ(pixel(2, 0), colour_of(0x01));
+  EXPECT_EQ(pixel(9, 0), colour_of(0x00));  // cell 1 pixel 0 is colour 0: the backdrop
+  EXPECT_EQ(pixel(10, 0), colour_of(0x11));
+  EXPECT_EQ(pixel(255, 0), colour_of(0x36));  // plane pixel 254
+}
+
+// Column ranges of plane A and the window, H40 (20 columns) and H32 (16).
+struct ClipCase {
+  bool h40;
+  uint8_t reg17, reg18;
+  int32_t line;
+  ColumnRange plane_a, window;
+};
+
+TEST_F(RenderFixture, WindowClipRanges) {
+  const ClipCase cases[] = {
+      {true, 0x00, 0x00, 0, {0, 20, 1}, {0, 0, 0}},    // no window
+      {true, 0x80, 0x00, 0, {0, 0, 0}, {0, 20, 1}},    // h 0, right: window across the line
+      {true, 0x04, 0x00, 0, {4, 20, 1}, {0, 4, 1}},    // left window, 4 columns
+      {true, 0x84, 0x00, 0, {0, 4, 1}, {4, 20, 1}},    // right window
+      {true, 0x14, 0x00, 0, {20, 20, 1}, {0, 20, 1}},  // h = W: empty plane A range
+      {true, 0x15, 0x00, 0, {0, 0, 0}, {0, 20, 1}},    // h > W, left: window
+      {false, 0x91, 0x00, 0, {0, 16, 1}, {0, 0, 0}},   // H32, h 17, right: plane A
+      {true, 0x04, 0x05, 39, {0, 0, 0}, {0, 20, 1}},   // above v = 40: all window
+      {true, 0x04, 0x05, 40, {4, 20, 1}, {0, 4, 1}},   // below it: the horizontal split
+      {true, 0x00, 0x85, 40, {0, 0, 0}, {0, 20, 1}},   // down: from v on
+      {true, 0x00, 0x85, 39, {0, 20, 1}, {0, 0, 0}},
+  };
+  for (const ClipCase& c : cases) {
+    vdp_reg[12] = c.h40 ? 0x81 : 0x00;
+    vdp_reg[17] = c.reg17;
+    vdp_reg[18] = c.reg18;
+    render_window_clip(c.line);
+    const ColumnRange& a = layer_columns[0];
+    const ColumnRange& w = layer_columns[1];
+    const std::string what = "reg17 " + std::to_string(c.reg17) + " reg18 " + std::to_string(c.reg18) + " line " +
+                             std::to_string(c.line);
+    EXPECT_EQ(a.left, c.plane_a.left) << what;
+    EXPECT_EQ(a.right, c.plane_a.right) << what;
+    EXPECT_EQ(a.enabled, c.plane_a.enabled) << what;
+    EXPECT_EQ(w.left, c.window.left) << what;
+    EXPECT_EQ(w.right, c.window.right) << what;
+    EXPECT_EQ(w.enabled, c.window.enabled) << what;
+  }
+}
+
+// H32 window rows are 32 cells (64 bytes) apart: row r of the window table,
+// palette r & 3, shows on lines 8r to 8r + 7.
+TEST_F(RenderFixture, WindowRowsAreSixtyFourBytesApartInH32) {
+  base_setup(false);
+  set_reg(17, 0x80);  // window across every line
+  write_solid_tile(2, 7);
+  fill_plane(WINDOW, [](int, int r) { return static_cast<uint16_t>((r & 3) << 13 | 2); }, 32, 32);
+  render_frame();
+  EXPECT_EQ(pixel(100, 0), colour_of(0x07));
+  EXPECT_EQ(pixel(100, 8), colour_of(0x17));
+  EXPECT_EQ(pixel(100, 23), colour_of(0x27));
+  EXPECT_EQ(pixel(100, 31), colour_of(0x37));
+}
+
 }  // namespace

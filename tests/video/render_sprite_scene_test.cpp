@@ -223,6 +223,10 @@ TEST_P(Interlace, BothFields) {
   const bool odd = GetParam().odd;
   base_setup(true, 0x06);
   ASSERT_EQ(interlace_double, 1);
+  // 2-cell vertical scroll plays no part in interlace mode 2: only entries 0
+  // and 1 (here 0) scroll the planes.
+  set_reg(11, 0x04);
+  for (uint8_t i = 2; i < 40; ++i) write_vsram(i, 0x55);
   for (uint32_t t : {10u, 12u}) {
     uint32_t lo[8], hi[8];
     for (int y = 0; y < 8; ++y) {
@@ -265,5 +269,23 @@ TEST_P(Interlace, BothFields) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, Interlace, ::testing::Values(FieldCase{false, 0xF7357BC5}, FieldCase{true, 0x3D9D3FC5}),
                          [](const auto& info) { return std::string(info.param.odd ? "odd" : "even"); });
+
+// A list parsed without interlace and drawn with it (register 12 changed in
+// between): the sprite's row under the interlace rule lies outside the
+// sprite, and it is skipped rather than drawn from outside its tiles.
+TEST_F(RenderFixture, SpriteRowOutsideTheSpriteIsSkipped) {
+  base_setup(true);
+  for (uint32_t t = 20; t < 24; ++t) write_solid_tile(t, 15);
+  set_sprite(0, 40, 100, 1, 1, 0x2014, 0);
+  render_parse_sprites(100 + 128);
+  ASSERT_EQ(line_sprite_count, 1);
+  set_reg(12, 0x87);  // interlace mode 2: Y now reads as (228 >> 1) = 114 -> row -14
+  render_line(100);
+  EXPECT_EQ(pixel(40, 100), colour_of(0x00));
+  set_reg(12, 0x81);
+  render_parse_sprites(100 + 128);
+  render_line(100);
+  EXPECT_EQ(pixel(40, 100), colour_of(0x1F));
+}
 
 }  // namespace

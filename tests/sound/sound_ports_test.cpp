@@ -229,6 +229,10 @@ TEST_F(SoundPortsOn, WritesReachTheChips) {
   sound_psg_write(0x8F);
   sound_psg_write(0x3F);
   EXPECT_EQ(sn76489_chips[0].registers[0], 0x3FF);
+  reg(0, 0x2B, 0x80);
+  EXPECT_EQ(ym2612_chips[0].dac_enabled, 0x80);
+  reg(1, 0xB4, 0x40);  // part 1: channel 4's pan, left off
+  EXPECT_EQ(ym2612_chips[0].channels[3].pan, 1);
 }
 
 }  // namespace

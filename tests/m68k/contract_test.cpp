@@ -1,0 +1,461 @@
+// Contract tests of the two 68000 engine faces: interrupt timing, STOP and
+// wake-up, the cycle count seen from inside a bus callback, the Cyclone
+// budget and overshoot, the TAS rule, and one program run on both faces.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tests/m68k/flat_memory.h"
+
+namespace {
+
+constexpr uint32_t SSP = 0x8000;
+constexpr uint32_t CODE = 0x1000;
+constexpr uint32_t HANDLER = 0x3000;
+constexpr uint32_t VDP_CTRL = 0xC00004;  // stands for a port whose write raises a level
+
+enum Face { MUSASHI, CYCLONE };
+const char* face_name(Face f) { return f == MUSASHI ? "Musashi" : "Cyclone"; }
+
+CycloneContext cyc;
+
+struct Regs {
+  uint32_t d[8];
+  uint32_t a[8];  // a[7] active
+  uint32_t pc;
+  uint32_t sr;
+};
+
+void clear_memory() {
+  std::memset(flat_mem, 0, 0x10000);
+  flat_writes.clear();
+  flat_acks.clear();
+  flat_write_hook = nullptr;
+}
+
+void poke_words(uint32_t address, std::initializer_list<uint16_t> words) {
+  for (uint16_t w : words) {
+    flat_poke16(address, w);
+    address += 2;
+  }
+}
+
+uint32_t ccr_to_cyclone(uint32_t sr) {
+  return (((sr >> 3) & 1) << 3) | (((sr >> 2) & 1) << 2) | ((sr & 1) << 1) | ((sr >> 1) & 1);
+}
+
+void put(Face f, const Regs& r) {
+  if (f == MUSASHI) {
+    musashi_reset();
+    musashi_set_irq_level(0);
+    musashi_write_register(MUSASHI_REG_SR, r.sr);
+    for (int i = 0; i < 8; ++i) musashi_write_register(MUSASHI_REG_D0 + i, r.d[i]);
+    for (int i = 0; i < 8; ++i) musashi_write_register(MUSASHI_REG_A0 + i, r.a[i]);
+    musashi_write_register(MUSASHI_REG_PC, r.pc);
+  } else {
+    flat_cyclone_setup(&cyc);
+    for (int i = 0; i < 8; ++i) {
+      cyc.d[i] = r.d[i];
+      cyc.a[i] = r.a[i];
+    }
+    cyc.sr_high = static_cast<uint8_t>(r.sr >> 8);
+    cyc.x_flag = static_cast<uint8_t>(((r.sr >> 4) & 1) << 1);
+    cyc.flags = static_cast<uint8_t>(ccr_to_cyclone(r.sr));
+    cyc.pc = cyc.code_base + r.pc;
+  }
+}
+
+Regs get(Face f) {
+  Regs r;
+  if (f == MUSASHI) {
+    for (int i = 0; i < 8; ++i) r.d[i] = musashi_read_register(nullptr, MUSASHI_REG_D0 + i);
+    for (int i = 0; i < 8; ++i) r.a[i] = musashi_read_register(nullptr, MUSASHI_REG_A0 + i);
+    r.pc = musashi_read_register(nullptr, MUSASHI_REG_PC);
+    r.sr = musashi_read_register(nullptr, MUSASHI_REG_SR);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      r.d[i] = cyc.d[i];
+      r.a[i] = cyc.a[i];
+    }
+    r.pc = static_cast<uint32_t>(cyc.pc - cyc.code_base);
+    uint32_t fl = cyc.flags;
+    r.sr = (uint32_t{cyc.sr_high} << 8) | (((cyc.x_flag >> 1) & 1) << 4) | (((fl >> 3) & 1) << 3) |
+           (((fl >> 2) & 1) << 2) | ((fl & 1) << 1) | ((fl >> 1) & 1);
+  }
+  return r;
+}
+
+// Executes one instruction (plus any interrupt taken on the way); returns
+// the cycles used.
+int step(Face f) {
+  if (f == MUSASHI) return musashi_run(1);
+  cyc.cycles = 0;
+  cyclone_run(&cyc);
+  return -cyc.cycles;
+}
+
+Regs supervisor_at(uint32_t pc, uint32_t sr) {
+  Regs r{};
+  r.a[7] = SSP;
+  r.pc = pc;
+  r.sr = sr;
+  return r;
+}
+
+// --- interrupt timing -------------------------------------------------
+
+int32_t cycles_in_callback;
+void raise_level6_on_port(uint32_t address, uint32_t, int) {
+  if (address != VDP_CTRL) return;
+  cycles_in_callback = musashi_cycles_used();
+  musashi_set_irq_level(6);
+}
+
+TEST(MusashiInterrupt, AcceptedInsideTheBusCallbackWithTheNextInstructionStacked) {
+  clear_memory();
+  flat_poke32(30 * 4, HANDLER);                        // level 6 autovector
+  poke_words(CODE, {0x4E71, 0x3080, 0x4E71, 0x4E71});  // nop; move.w d0,(a0); nop; nop
+  poke_words(HANDLER, {0x4E73});                       // rte
+  Regs r = supervisor_at(CODE, 0x2000);
+  r.a[0] = VDP_CTRL;
+  r.d[0] = 0x8174;
+  put(MUSASHI, r);
+  flat_write_hook = raise_level6_on_port;
+  cycles_in_callback = -1;
+
+  // The NOP (4) is done and the write falls within the MOVE's 8 cycles.
+  int used = musashi_run(5);
+  EXPECT_GE(cycles_in_callback, 8);
+  EXPECT_LE(cycles_in_callback, 12);
+  Regs after = get(MUSASHI);
+  EXPECT_EQ(after.pc, HANDLER);
+  EXPECT_EQ(after.sr, 0x2608u);                    // N from the moved word 0x8174
+  EXPECT_EQ(after.a[7], SSP - 6);
+  EXPECT_EQ(flat_peek16(SSP - 6), 0x2008u);        // stacked SR: the MOVE's flags
+  EXPECT_EQ(flat_peek32(SSP - 4), CODE + 4);       // the instruction after the MOVE
+  ASSERT_EQ(flat_acks.size(), 1u);
+  EXPECT_EQ(flat_acks[0], 6);
+  EXPECT_EQ(used, 4 + 8 + 44);
+
+  // RTE lowers the mask again; the level was cleared on acceptance, so no
+  // second interrupt follows.
+  musashi_run(1);
+  EXPECT_EQ(get(MUSASHI).pc, CODE + 4);
+  EXPECT_EQ(flat_acks.size(), 1u);
+}
+
+TEST(MusashiInterrupt, MaskedLevelWaitsForTheMaskAndLevel7PassesIt) {
+  clear_memory();
+  flat_poke32(28 * 4, HANDLER);        // level 4
+  flat_poke32(31 * 4, HANDLER + 0x10); // level 7
+  poke_words(CODE, {0x46FC, 0x2300, 0x4E71});  // move #0x2300,sr; nop
+  poke_words(HANDLER, {0x4E71});
+  poke_words(HANDLER + 0x10, {0x4E71});
+  put(MUSASHI, supervisor_at(CODE, 0x2700));
+
+  musashi_set_irq_level(4);
+  EXPECT_TRUE(flat_acks.empty());
+  EXPECT_EQ(get(MUSASHI).pc, CODE);
+
+  // Level 7 is taken despite mask 7.
+  musashi_set_irq_level(7);
+  ASSERT_EQ(flat_acks.size(), 1u);
+  EXPECT_EQ(flat_acks[0], 7);
+  EXPECT_EQ(get(MUSASHI).pc, HANDLER + 0x10);
+  EXPECT_EQ(get(MUSASHI).sr, 0x2700u);
+
+  // Back in the main program, the masked level 4 is taken right after the
+  // SR write that drops the mask to 3.
+  put(MUSASHI, supervisor_at(CODE, 0x2700));
+  flat_acks.clear();
+  musashi_set_irq_level(4);
+  EXPECT_TRUE(flat_acks.empty());
+  musashi_run(1);
+  ASSERT_EQ(flat_acks.size(), 1u);
+  EXPECT_EQ(flat_acks[0], 4);
+  Regs after = get(MUSASHI);
+  EXPECT_EQ(after.pc, HANDLER);
+  EXPECT_EQ(after.sr, 0x2400u);
+  EXPECT_EQ(flat_peek32(after.a[7] + 2), CODE + 4);
+  EXPECT_EQ(flat_peek16(after.a[7]), 0x2300u);
+}
+
+int32_t cyclone_cycles_in_callback;
+void raise_cyclone_level6_on_port(uint32_t address, uint32_t, int) {
+  if (address != VDP_CTRL) return;
+  cyclone_cycles_in_callback = cyc.cycles;
+  cyc.irq_level = 6;
+}
+
+TEST(CycloneInterrupt, TakenAtTheNextEntryNotInsideTheRun) {
+  clear_memory();
+  flat_poke32(30 * 4, HANDLER);
+  poke_words(CODE, {0x4E71, 0x3080, 0x4E71, 0x4E71, 0x4E71});
+  poke_words(HANDLER, {0x4E71, 0x4E71});
+  Regs r = supervisor_at(CODE, 0x2000);
+  r.a[0] = VDP_CTRL;
+  put(CYCLONE, r);
+  flat_write_hook = raise_cyclone_level6_on_port;
+
+  cyc.cycles = 100;
+  cyclone_run(&cyc);
+  // The budget left is stored before the callback: 100 less the NOP and
+  // some part of the MOVE's 8 cycles.
+  EXPECT_LE(cyclone_cycles_in_callback, 96);
+  EXPECT_GE(cyclone_cycles_in_callback, 88);
+  EXPECT_TRUE(flat_acks.empty());
+  EXPECT_EQ(cyc.irq_level, 6);
+
+  // Next entry: accepted first, stacking where the run stopped.
+  put(CYCLONE, r);
+  cyc.irq_level = 6;
+  cyc.cycles = 0;
+  cyclone_run(&cyc);
+  ASSERT_EQ(flat_acks.size(), 1u);
+  EXPECT_EQ(flat_acks[0], 6);
+  EXPECT_EQ(cyc.irq_level, 0);
+  EXPECT_EQ(flat_peek32(SSP - 4), CODE);
+  // The interrupt's 44 cycles already take a budget of 0 below zero.
+  EXPECT_EQ(get(CYCLONE).pc, HANDLER);
+  EXPECT_EQ(cyc.cycles, -44);
+  cyc.cycles = 0;
+  cyclone_run(&cyc);
+  EXPECT_EQ(get(CYCLONE).pc, HANDLER + 2);
+  EXPECT_EQ(flat_acks.size(), 1u);
+}
+
+TEST(CycloneInterrupt, TakenAfterAnSrWriteThatDropsTheMaskAndLevel7Always) {
+  clear_memory();
+  flat_poke32(28 * 4, HANDLER);
+  flat_poke32(31 * 4, HANDLER + 0x10);
+  poke_words(CODE, {0x4E71, 0x46FC, 0x2000, 0x4E71});  // nop; move #0x2000,sr; nop
+  poke_words(HANDLER, {0x4E71, 0x4E71, 0x4E71});
+  put(CYCLONE, supervisor_at(CODE, 0x2700));
+  cyc.irq_level = 4;
+  cyc.cycles = 0;
+  cyclone_run(&cyc);  // masked: the NOP runs, nothing taken
+  EXPECT_TRUE(flat_acks.empty());
+  EXPECT_EQ(get(CYCLONE).pc, CODE + 2);
+  cyc.cycles = 0;
+  cyclone_run(&cyc);  // the SR write, then the interrupt at once
+  ASSERT_EQ(flat_acks.size(), 1u);
+  EXPECT_EQ(get(CYCLONE).pc, HANDLER);
+  EXPECT_EQ(get(CYCLONE).sr, 0x2400u);
+  EXPECT_EQ(flat_peek32(SSP - 4), CODE + 6);
+  EXPECT_EQ(cyc.irq_level, 0);
+
+  put(CYCLONE, supervisor_at(CODE, 0x2700));
+  flat_acks.clear();
+  cyc.irq_level = 7;
+  cyc.cycles = 0;
+  cyclone_run(&cyc);
+  ASSERT_EQ(flat_acks.size(), 1u);
+  EXPECT_EQ(flat_acks[0], 7);
+  EXPECT_EQ(get(CYCLONE).pc, HANDLER + 0x10);
+  EXPECT_EQ(get(CYCLONE).sr, 0x2700u);
+}
+
+// --- STOP and wake-up ---------------------------------------------------
+
+TEST(Stop, MusashiHaltsUntilAnInterruptAboveTheMask) {
+  clear_memory();
+  flat_poke32(28 * 4, HANDLER);
+  poke_words(CODE, {0x4E72, 0x2300, 0x4E71});  // stop #0x2300; nop
+  poke_words(HANDLER, {0x4E71, 0x4E71});
+  put(MUSASHI, supervisor_at(CODE, 0x2700));
+  EXPECT_EQ(musashi_run(487), 487);
+  EXPECT_EQ(get(MUSASHI).pc, CODE + 4);
+  EXPECT_EQ(musashi_run(487), 487);  // still halted: the whole budget passes
+  EXPECT_EQ(get(MUSASHI).pc, CODE + 4);
+  EXPECT_EQ(get(MUSASHI).sr, 0x2300u);
+  musashi_set_irq_level(3);  // not above the mask
+  EXPECT_EQ(get(MUSASHI).pc, CODE + 4);
+  musashi_set_irq_level(4);
+  EXPECT_EQ(get(MUSASHI).pc, HANDLER);
+  EXPECT_EQ(flat_peek32(SSP - 4), CODE + 4);
+  EXPECT_EQ(musashi_run(8), 8);  // two NOPs of the handler
+  EXPECT_EQ(get(MUSASHI).pc, HANDLER + 4);
+}
+
+TEST(Stop, CycloneReturnsAtOnceWhileHaltedAndWakesAtEntry) {
+  clear_memory();
+  flat_poke32(28 * 4, HANDLER);
+  poke_words(CODE, {0x4E72, 0x2300, 0x4E71});
+  poke_words(HANDLER, {0x4E71, 0x4E71});
+  put(CYCLONE, supervisor_at(CODE, 0x2700));
+  cyc.cycles = 487;
+  cyclone_run(&cyc);
+  EXPECT_NE(cyc.stopped, 0u);
+  EXPECT_EQ(cyc.cycles, 0);
+  EXPECT_EQ(get(CYCLONE).pc, CODE + 4);
+  cyc.cycles = 487;
+  cyclone_run(&cyc);
+  EXPECT_EQ(cyc.cycles, 0);
+  EXPECT_EQ(get(CYCLONE).pc, CODE + 4);
+  cyc.irq_level = 4;
+  cyc.cycles = 50;
+  cyclone_run(&cyc);
+  EXPECT_EQ(cyc.stopped, 0u);
+  EXPECT_EQ(flat_peek32(SSP - 4), CODE + 4);
+  EXPECT_EQ(get(CYCLONE).pc, HANDLER + 4);  // 44 for the interrupt, then two NOPs
+  EXPECT_EQ(cyc.cycles, 50 - 44 - 4 - 4);
+}
+
+// --- Cyclone budget -------------------------------------------------------
+
+TEST(CycloneBudget, OvershootZeroAndNegativeBudgets) {
+  clear_memory();
+  poke_words(CODE, {0x4E71, 0x2200, 0x4E71, 0x4E71});  // nop; move.l d0,d1; nop; nop
+  struct Row {
+    int32_t budget;
+    uint32_t pc_after;
+    int32_t cycles_after;
+  } rows[] = {
+      {5, CODE + 4, -3},   // 4 + 4: stops once the budget is below zero
+      {8, CODE + 6, -4},   // reaching exactly 0 still runs one more
+      {0, CODE + 2, -4},   // a budget of 0 runs one instruction
+      {-1, CODE, -1},      // a negative budget runs nothing
+  };
+  for (const Row& row : rows) {
+    put(CYCLONE, supervisor_at(CODE, 0x2700));
+    cyc.cycles = row.budget;
+    cyclone_run(&cyc);
+    EXPECT_EQ(get(CYCLONE).pc, row.pc_after) << "budget " << row.budget;
+    EXPECT_EQ(cyc.cycles, row.cycles_after) << "budget " << row.budget;
+  }
+}
+
+// --- TAS ----------------------------------------------------------------
+
+struct TasRow {
+  const char* form;
+  std::vector<uint16_t> code;
+  int an;             // address register used (-1: none)
+  uint32_t an_before;
+  uint32_t an_after;
+  uint32_t address;   // byte tested
+};
+
+TEST(Tas, MemoryFormsSetFlagsAndWriteNothingOnBothFaces) {
+  const TasRow rows[] = {
+      {"(A2)", {0x4AD2}, 2, 0x5000, 0x5000, 0x5000},
+      {"(A2)+", {0x4ADA}, 2, 0x5000, 0x5001, 0x5000},
+      {"(A7)+", {0x4ADF}, 7, 0x5000, 0x5002, 0x5000},
+      {"-(A2)", {0x4AE2}, 2, 0x5001, 0x5000, 0x5000},
+      {"-(A7)", {0x4AE7}, 7, 0x5002, 0x5000, 0x5000},
+      {"d16(A2)", {0x4AEA, 0xFFF0}, 2, 0x5010, 0x5010, 0x5000},
+      {"d8(A2,D3.w)", {0x4AF2, 0x3004}, 2, 0x4F00, 0x4F00, 0x5000},  // 0x4F00 + 4 + 0xFC
+      {"abs.W", {0x4AF8, 0x5000}, -1, 0, 0, 0x5000},
+      {"abs.L", {0x4AF9, 0x0000, 0x5000}, -1, 0, 0, 0x5000},
+  };
+  const struct {
+    uint8_t value;
+    uint32_t ccr;  // X kept (set before), N, Z; V and C cleared
+  } values[] = {{0x00, 0x14}, {0x80, 0x18}, {0x41, 0x10}};
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const TasRow& row : rows) {
+      for (const auto& v : values) {
+        clear_memory();
+        uint32_t a = CODE;
+        for (uint16_t w : row.code) {
+          flat_poke16(a, w);
+          a += 2;
+        }
+        flat_poke8(row.address, v.value);
+        Regs r = supervisor_at(CODE, 0x2713);  // X N V C set, Z clear
+        if (row.an >= 0) r.a[row.an] = row.an_before;
+        r.d[3] = 0xFFFF00FC;
+        put(f, r);
+        step(f);
+        Regs after = get(f);
+        SCOPED_TRACE(std::string(face_name(f)) + " TAS " + row.form);
+        EXPECT_EQ(after.sr & 0x1F, v.ccr) << "value " << int{v.value};
+        EXPECT_EQ(after.pc, a);
+        if (row.an >= 0) {
+          EXPECT_EQ(after.a[row.an], row.an_after);
+        }
+        EXPECT_EQ(flat_peek8(row.address), v.value);
+        EXPECT_TRUE(flat_writes.empty());
+      }
+    }
+    // TAS Dn sets bit 7 as published.
+    clear_memory();
+    poke_words(CODE, {0x4AC0});
+    Regs r = supervisor_at(CODE, 0x2700);
+    r.d[0] = 0x12345600;
+    put(f, r);
+    step(f);
+    EXPECT_EQ(get(f).d[0], 0x12345680u) << face_name(f);
+    EXPECT_EQ(get(f).sr & 0x1F, 0x04u) << face_name(f);
+  }
+}
+
+// --- one program on both faces -------------------------------------------
+
+std::vector<uint8_t> read_program() {
+  std::vector<uint8_t> bytes;
+  FILE* file = std::fopen(M68K_CROSS_PROGRAM, "rb");
+  if (!file) return bytes;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(file);
+  return bytes;
+}
+
+struct ProgramRun {
+  Regs regs;
+  int64_t cycles;
+  int interrupts;
+  std::vector<uint8_t> work_ram;
+};
+
+ProgramRun run_program(Face f, const std::vector<uint8_t>& program) {
+  clear_memory();
+  std::memset(flat_mem + 0xFF0000, 0, 0x10000);
+  for (size_t i = 0; i < program.size(); ++i) flat_poke8(static_cast<uint32_t>(i), program[i]);
+  Regs r{};
+  r.a[7] = flat_peek32(0);
+  r.pc = flat_peek32(4);
+  r.sr = 0x2700;
+  put(f, r);
+  ProgramRun run{};
+  for (int i = 0; i < 30000; ++i) {
+    if (i % 997 == 996) {
+      // Raise level 6: Musashi takes it inside the call; Cyclone on entry
+      // to the next run, whose budget of 0 the interrupt alone uses up.
+      ++run.interrupts;
+      if (f == MUSASHI) {
+        musashi_set_irq_level(6);
+        continue;
+      }
+      cyc.irq_level = 6;
+    }
+    run.cycles += step(f);
+  }
+  run.regs = get(f);
+  run.work_ram.assign(flat_mem + 0xFF0000, flat_mem + 0x1000000);
+  return run;
+}
+
+TEST(CrossFace, OneProgramGivesTheSameStateOnBothFaces) {
+  std::vector<uint8_t> program = read_program();
+  ASSERT_FALSE(program.empty()) << M68K_CROSS_PROGRAM;
+  ProgramRun m = run_program(MUSASHI, program);
+  ProgramRun c = run_program(CYCLONE, program);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(m.regs.d[i], c.regs.d[i]) << "D" << i;
+    EXPECT_EQ(m.regs.a[i], c.regs.a[i]) << "A" << i;
+  }
+  EXPECT_EQ(m.regs.pc, c.regs.pc);
+  EXPECT_EQ(m.regs.sr, c.regs.sr);
+  EXPECT_TRUE(m.work_ram == c.work_ram);
+  // The handler counted every interrupt in both runs.
+  EXPECT_EQ(flat_peek16(0xFF0004), static_cast<uint32_t>(c.interrupts));
+  // Musashi takes an interrupt between runs, outside any budget; Cyclone
+  // counts its 44 cycles in the run that takes it.
+  EXPECT_EQ(m.cycles + 44 * m.interrupts, c.cycles);
+}
+
+}  // namespace

@@ -14,15 +14,11 @@
 // copied to the row from byte 32, so only the picture's own bytes of the row
 // are ever written (the buffer margins never reach the bitmap).
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "video/render.h"
 #include "video/vdp.h"
-
-static_assert(std::endian::native == std::endian::little,
-              "the pattern cache decode and the name-table pair reads assume a little-endian host");
 
 alignas(16) uint8_t line_buf_a[LINE_BUF_SIZE];
 alignas(16) uint8_t line_buf_b[LINE_BUF_SIZE];

@@ -89,8 +89,6 @@ void BM_RenderFrame(benchmark::State& state) {
   }
   state.counters["lines/s"] = benchmark::Counter(224.0 * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
-  state.counters["frame_us"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1e6,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(state.range(0) ? "H40 224 lines, shadow/highlight" : "H40 224 lines, normal");
 }
 BENCHMARK(BM_RenderFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -132,8 +132,9 @@ extern int32_t* ym2612_level_table;                       // YM2612_LEVEL_TABLE_
 extern int32_t ym2612_sine_table[YM2612_SINE_SIZE];       // level-table start index per sine step
 extern int32_t ym2612_env_curve[YM2612_ENV_CURVE_SIZE];   // attenuation by envelope count >> 16
 
-// Per-sample accumulators: out_acc by pan (1 right, 2 left, 3 both, 0
-// neither), op_in the phase inputs of slots 1-4 of the channel in work.
+// The targets of the channels' routes: out_acc by pan (1 right, 2 left,
+// 3 both, 0 neither), op_in the phase inputs of slots 1-4. A route names a
+// connection; the renderer keeps the sums themselves in locals.
 extern int32_t ym2612_out_acc[4];
 extern int32_t ym2612_op_in[4];
 

@@ -25,9 +25,6 @@ void ym2612_eg_decay_end(Ym2612Operator* op);
 void ym2612_eg_sustain_end(Ym2612Operator* op);
 void ym2612_eg_release_end(Ym2612Operator* op);
 
-// One sample of one channel, added into ym2612_out_acc.
-void ym2612_calc_channel(Ym2612Channel* channel);
-
 // Part-0 registers 0x20-0x2F other than 0x2A and 0x2B.
 void ym2612_write_mode(Ym2612Chip* chip, int address, int data);
 // Register 0x27.

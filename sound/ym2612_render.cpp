@@ -1,16 +1,20 @@
 // FM sample generation and the envelope phase ends.
 //
 // ym2612_update first recomputes the increments and key scales of every
-// channel a register write marked stale, then builds each sample channel by
-// channel. Inside a channel the slots run in the order 1, 2, 3, 4: a slot
-// adds its output to the phase input of a later slot (modulation) or to the
-// output accumulator of the channel's pan, so every modulation reaches its
-// target within the same sample.
+// channel a register write marked stale, then builds the samples in blocks:
+// each channel adds a block of its output into a left and a right
+// accumulator, and the sums are clipped into the caller's buffers. Inside a
+// sample the slots run in the order 1, 2, 3, 4: a slot adds its output to the
+// phase input of a later slot (modulation) or to the channel's output, so
+// every modulation reaches its target within the same sample.
 //
 // Phase and accumulator sums are the chip's wrap-around 32-bit sums; they are
 // taken in unsigned arithmetic so they wrap without undefined behaviour.
 #include "sound/ym2612_internal.h"
 
+// What the channels' routes point at (ym2612_set_algorithm). The renderer
+// follows the same connections with each algorithm compiled on its own and
+// its values in locals, so these stay as the routes' targets only.
 int32_t ym2612_out_acc[4];
 int32_t ym2612_op_in[4];
 
@@ -98,62 +102,134 @@ static void recompute_channel(Ym2612Chip* chip, int c) {
   for (int s = 0; s < 4; s++) recompute_slot(&ch->op[YM2612_SLOT_OP[s]], kc[s], f[s]);
 }
 
-// Envelope step of one slot; returns its attenuation for this sample.
-static inline int32_t advance_envelope(Ym2612Operator* op) {
-  op->env_count += op->env_rate;
-  if (op->env_count >= op->env_end) op->env_phase_end(op);
-  return op->total_level_active + ym2612_env_curve[op->env_count >> 16];
+// A slot's running values, held in locals while a channel renders a block.
+struct SlotRun {
+  int32_t phase;
+  int32_t phase_inc;
+  int32_t env_count;
+  int32_t env_rate;
+  int32_t env_end;
+  int32_t total_level;
+};
+
+static inline SlotRun slot_load(const Ym2612Operator* op) {
+  return {op->phase, op->phase_inc, op->env_count, op->env_rate, op->env_end, op->total_level_active};
 }
 
-static inline int32_t slot_output(int32_t phase_in, int32_t attenuation) {
-  return ym2612_level_table[ym2612_sine_table[sine_step(phase_in)] + attenuation];
+static inline void slot_store(const SlotRun& r, Ym2612Operator* op) {
+  op->phase = r.phase;
+  op->env_count = r.env_count;
 }
 
-void ym2612_calc_channel(Ym2612Channel* ch) {
-  Ym2612Operator* s1 = &ch->op[0];
-  Ym2612Operator* s3 = &ch->op[1];
-  Ym2612Operator* s2 = &ch->op[2];
-  Ym2612Operator* s4 = &ch->op[3];
+// Envelope step of one slot; returns its attenuation for this sample. A
+// phase end works on the slot record, so the count goes there and the new
+// phase's values come back.
+static inline int32_t advance_envelope(SlotRun& r, Ym2612Operator* op) {
+  r.env_count += r.env_rate;
+  if (r.env_count >= r.env_end) {
+    op->env_count = r.env_count;
+    op->env_phase_end(op);
+    r.env_count = op->env_count;
+    r.env_rate = op->env_rate;
+    r.env_end = op->env_end;
+  }
+  return r.total_level + ym2612_env_curve[r.env_count >> 16];
+}
 
-  s1->phase = wrap_add(s1->phase, s1->phase_inc);
-  s2->phase = wrap_add(s2->phase, s2->phase_inc);
-  s3->phase = wrap_add(s3->phase, s3->phase_inc);
-  s4->phase = wrap_add(s4->phase, s4->phase_inc);
-  ym2612_op_in[0] = s1->phase;
-  ym2612_op_in[1] = s2->phase;
-  ym2612_op_in[2] = s3->phase;
-  ym2612_op_in[3] = s4->phase;
+// Samples are built in blocks of this many: each channel adds its block into
+// the two accumulators below, then the block is clipped into the output.
+static constexpr int32_t BLOCK = 256;
+static int32_t acc_left[BLOCK];
+static int32_t acc_right[BLOCK];
 
-  int32_t a1 = advance_envelope(s1);
-  int32_t a2 = advance_envelope(s2);
-  int32_t a3 = advance_envelope(s3);
-  int32_t a4 = advance_envelope(s4);
+// n samples of one channel added into the accumulators, the algorithm's
+// connections fixed at compile time. They are the connections that
+// ym2612_set_algorithm records in the channel's routes: a slot feeds a later
+// slot's phase input or the channel's output, which goes to the left and/or
+// right accumulator by the channel's pan (the accumulator its slot-4 route
+// names). Channels do not affect each other, so rendering one channel over a
+// block, then the next, gives the same sums as going channel by channel in
+// every sample, and the slots' values can stay in locals for the block.
+template <int ALG>
+static void render_channel(Ym2612Channel* ch, int32_t n) {
+  Ym2612Operator* op1 = &ch->op[0];
+  Ym2612Operator* op3 = &ch->op[1];
+  Ym2612Operator* op2 = &ch->op[2];
+  Ym2612Operator* op4 = &ch->op[3];
+  SlotRun s1 = slot_load(op1);
+  SlotRun s2 = slot_load(op2);
+  SlotRun s3 = slot_load(op3);
+  SlotRun s4 = slot_load(op4);
+  int32_t fb_out = ch->fb_out;
+  int32_t fb_prev_out = ch->fb_prev_out;
+  const int feedback_shift = ch->feedback_shift;
+  const bool to_left = (ch->pan & 2) != 0;
+  const bool to_right = (ch->pan & 1) != 0;
+  const int32_t* level = ym2612_level_table;
+  const int32_t* sine = ym2612_sine_table;
 
-  if (a1 <= FM_SILENCE_ATTENUATION) {
-    if (ch->feedback_shift != 0) {
-      ym2612_op_in[0] = wrap_add(ym2612_op_in[0], (ch->fb_out + ch->fb_prev_out) >> ch->feedback_shift);
-      ch->fb_prev_out = ch->fb_out;
+  for (int32_t i = 0; i < n; i++) {
+    s1.phase = wrap_add(s1.phase, s1.phase_inc);
+    s2.phase = wrap_add(s2.phase, s2.phase_inc);
+    s3.phase = wrap_add(s3.phase, s3.phase_inc);
+    s4.phase = wrap_add(s4.phase, s4.phase_inc);
+    int32_t in1 = s1.phase;
+    int32_t in2 = s2.phase;
+    int32_t in3 = s3.phase;
+    int32_t in4 = s4.phase;
+
+    int32_t a1 = advance_envelope(s1, op1);
+    int32_t a2 = advance_envelope(s2, op2);
+    int32_t a3 = advance_envelope(s3, op3);
+    int32_t a4 = advance_envelope(s4, op4);
+
+    int32_t out = 0;
+    if (a1 <= FM_SILENCE_ATTENUATION) {
+      if (feedback_shift != 0) {
+        in1 = wrap_add(in1, (fb_out + fb_prev_out) >> feedback_shift);
+        fb_prev_out = fb_out;
+      }
+      int32_t o = level[sine[sine_step(in1)] + a1];
+      fb_out = o;
+      if constexpr (ALG == 0 || ALG == 3 || ALG == 4 || ALG == 6) in2 = wrap_add(in2, o);
+      if constexpr (ALG == 1) in3 = wrap_add(in3, o);
+      if constexpr (ALG == 2) in4 = wrap_add(in4, o);
+      if constexpr (ALG == 5) {
+        in2 = wrap_add(in2, o);
+        in3 = wrap_add(in3, o);
+        in4 = wrap_add(in4, o);
+      }
+      if constexpr (ALG == 7) out = wrap_add(out, o);
     }
-    int32_t out = slot_output(ym2612_op_in[0], a1);
-    ch->fb_out = out;
-    if (ch->route[0] != nullptr) {
-      *ch->route[0] = wrap_add(*ch->route[0], out);
-    } else {
-      ym2612_op_in[1] = wrap_add(ym2612_op_in[1], out);
-      ym2612_op_in[2] = wrap_add(ym2612_op_in[2], out);
-      ym2612_op_in[3] = wrap_add(ym2612_op_in[3], out);
+    if (a2 <= FM_SILENCE_ATTENUATION) {
+      int32_t o = level[sine[sine_step(in2)] + a2];
+      if constexpr (ALG <= 2) in3 = wrap_add(in3, o);
+      if constexpr (ALG == 3) in4 = wrap_add(in4, o);
+      if constexpr (ALG >= 4) out = wrap_add(out, o);
     }
+    if (a3 <= FM_SILENCE_ATTENUATION) {
+      int32_t o = level[sine[sine_step(in3)] + a3];
+      if constexpr (ALG <= 4) in4 = wrap_add(in4, o);
+      if constexpr (ALG >= 5) out = wrap_add(out, o);
+    }
+    if (a4 <= FM_SILENCE_ATTENUATION) out = wrap_add(out, level[sine[sine_step(in4)] + a4]);
+
+    if (to_left) acc_left[i] = wrap_add(acc_left[i], out);
+    if (to_right) acc_right[i] = wrap_add(acc_right[i], out);
   }
-  if (a2 <= FM_SILENCE_ATTENUATION) {
-    *ch->route[1] = wrap_add(*ch->route[1], slot_output(ym2612_op_in[1], a2));
-  }
-  if (a3 <= FM_SILENCE_ATTENUATION) {
-    *ch->route[2] = wrap_add(*ch->route[2], slot_output(ym2612_op_in[2], a3));
-  }
-  if (a4 <= FM_SILENCE_ATTENUATION) {
-    *ch->route[3] = wrap_add(*ch->route[3], slot_output(ym2612_op_in[3], a4));
-  }
+
+  slot_store(s1, op1);
+  slot_store(s2, op2);
+  slot_store(s3, op3);
+  slot_store(s4, op4);
+  ch->fb_out = fb_out;
+  ch->fb_prev_out = fb_prev_out;
 }
+
+static void (*const RENDER_CHANNEL[8])(Ym2612Channel*, int32_t) = {
+    render_channel<0>, render_channel<1>, render_channel<2>, render_channel<3>,
+    render_channel<4>, render_channel<5>, render_channel<6>, render_channel<7>,
+};
 
 static inline int32_t clip_output(int32_t v) {
   if (v < -0x10000000) return -0x10000000;
@@ -168,29 +244,33 @@ void ym2612_update(int index, int16_t* const* buffers, int32_t n) {
     cached_channels = chip->channels;
     cached_dac_enabled = chip->dac_enabled;
   }
-  int32_t dac_value = chip->dac_value;
+  const int32_t dac_value = chip->dac_value;
   Ym2612Channel* channels = cached_channels;
 
   for (int c = 0; c < 6; c++) {
     if (channels[c].op[0].phase_inc == -1) recompute_channel(chip, c);
   }
 
+  // With the DAC on, channel 6 is not computed at all (its phases and
+  // envelopes stand still) and the DAC sample takes its place in its pan.
+  const bool dac = cached_dac_enabled != 0;
+  const int channel_count = dac ? 5 : 6;
+  const int32_t dac_left = dac && (channels[5].pan & 2) != 0 ? dac_value : 0;
+  const int32_t dac_right = dac && (channels[5].pan & 1) != 0 ? dac_value : 0;
   int16_t* left = buffers[0];
   int16_t* right = buffers[1];
-  int channel_count = cached_dac_enabled != 0 ? 5 : 6;
-  for (int32_t i = 0; i < n; i++) {
-    ym2612_out_acc[1] = 0;
-    ym2612_out_acc[2] = 0;
-    ym2612_out_acc[3] = 0;
-    for (int c = 0; c < channel_count; c++) ym2612_calc_channel(&channels[c]);
-    if (cached_dac_enabled != 0) {
-      int32_t* dac_route = channels[5].route[3];
-      *dac_route = wrap_add(*dac_route, dac_value);
+  for (int32_t pos = 0; pos < n; pos += BLOCK) {
+    const int32_t m = n - pos < BLOCK ? n - pos : BLOCK;
+    for (int32_t i = 0; i < m; i++) {
+      acc_left[i] = dac_left;
+      acc_right[i] = dac_right;
     }
-    // Sums of at most six channels and the DAC stay well inside 32 bits.
-    int32_t l = clip_output(wrap_add(ym2612_out_acc[2], ym2612_out_acc[3]));
-    int32_t r = clip_output(wrap_add(ym2612_out_acc[1], ym2612_out_acc[3]));
-    left[i] = static_cast<int16_t>(l >> 13);
-    right[i] = static_cast<int16_t>(r >> 13);
+    for (int c = 0; c < channel_count; c++) RENDER_CHANNEL[channels[c].algorithm & 7](&channels[c], m);
+    // Six channels and the DAC sum to well inside 32 bits; the clip keeps
+    // the shifted result within 16 bits.
+    for (int32_t i = 0; i < m; i++) {
+      left[pos + i] = static_cast<int16_t>(clip_output(acc_left[i]) >> 13);
+      right[pos + i] = static_cast<int16_t>(clip_output(acc_right[i]) >> 13);
+    }
   }
 }

@@ -294,7 +294,8 @@ static void write_cram(uint16_t a, uint16_t v) {
   cram[n] = p;
   if (!palette_update) return;
   if (n == backdrop_index) call_palette(0, p);
-  if (n != 0) call_palette(static_cast<int32_t>(n), p);
+  // Slot 0 shows the backdrop, so entry 0 reaches it only as the backdrop entry.
+  if (n != 0 || backdrop_index == 0) call_palette(static_cast<int32_t>(n), p);
 }
 
 // The fill writes VRAM whatever the command's target; it leaves the

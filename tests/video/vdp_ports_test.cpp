@@ -249,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CramCallbackCase{"plain entry", 0, 5, {{5, 0x1C0, 0}}},
                       CramCallbackCase{"backdrop entry: slot 0 first", 5, 5, {{0, 0x1C0, 0}, {5, 0x1C0, 0}}},
                       CramCallbackCase{"entry 0, backdrop elsewhere", 5, 0, {}},
-                      CramCallbackCase{"entry 0 as backdrop", 0, 0, {{0, 0x1C0, 0}}}));
+                      // Both steps apply: the backdrop slot, then the entry's own slot (also 0).
+                      CramCallbackCase{"entry 0 as backdrop", 0, 0, {{0, 0x1C0, 0}, {0, 0x1C0, 0}}}));
 
 TEST_F(VdpTest, VsramKeepsAll16BitsAndWrapsAt64Entries) {
   set_reg(15, 2);

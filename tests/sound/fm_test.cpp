@@ -482,6 +482,158 @@ TEST_F(Fm, DacFreezesChannelSix) {
   EXPECT_EQ(s4.phase, static_cast<int32_t>(static_cast<uint32_t>(phase) + static_cast<uint32_t>(s4.phase_inc)));
 }
 
+TEST_F(Fm, ZeroSamplesStillBringChannelsUpToDate) {
+  set_frequency(1, 4, 1083);
+  const Ym2612Operator& s1 = ym2612_chips[0].channels[1].op[0];
+  EXPECT_EQ(s1.phase_inc, -1);
+  int16_t dummy = 0x1234;
+  int16_t* buffers[2] = {&dummy, &dummy};
+  ym2612_update(0, buffers, 0);
+  EXPECT_EQ(dummy, 0x1234);
+  // Multiple 0 after reset counts one half: (669758 >> 3) * 1.
+  EXPECT_EQ(s1.phase_inc, 669758 >> 3);
+}
+
+TEST_F(Fm, SpecialModeWaitsForAFrequencyWrite) {
+  setup_channel(2, 7, 0b0001, 4, 1083);
+  reg(0, 0xAD, (4 << 3) | (700 >> 8));  // latched, channel 3 not yet stale
+  render(10);
+  reg(0, 0x27, 0x40);
+  Stereo before = render(RATE / 4);
+  EXPECT_NEAR(measure_frequency(before.left), expected_frequency(1083, 4, 1.0), 2.5);
+  reg(0, 0xA9, 700 & 0xFF);
+  Stereo after = render(RATE / 4);
+  EXPECT_NEAR(measure_frequency(after.left), expected_frequency(700, 4, 1.0), 1.5);
+}
+
+TEST_F(Fm, KeyRegisterChannelSelection) {
+  struct Case {
+    int part, data;
+    int channel;  // -1: no channel keyed
+  } cases[] = {
+      {0, 0xF0, 0}, {0, 0xF1, 1}, {0, 0xF2, 2}, {0, 0xF3, -1},
+      {0, 0xF4, 3}, {0, 0xF5, 4}, {0, 0xF6, 5}, {0, 0xF7, -1},
+      {1, 0xF0, -1},  // part 1 has no key register
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    reg(k.part, 0x28, k.data);
+    for (int c = 0; c < 6; c++) {
+      const Ym2612Operator& s4 = ym2612_chips[0].channels[c].op[3];
+      EXPECT_EQ(s4.env_count == 0, c == k.channel) << "data " << k.data << " channel " << c;
+    }
+  }
+}
+
+TEST_F(Fm, SustainRunOutThenKeyOff) {
+  // Sustain rate 31 runs the slot to the end of the decay line, where it
+  // holds silent, still sustaining; a key-on is then ignored, a key-off
+  // releases it and it is off one sample later.
+  reg(0, 0xB0, 7);
+  set_slot(0, 4, 0);
+  reg(0, slot_reg(0x70, 0, 4), 31);
+  set_frequency(0, 1, 1083);
+  key(0, 0x8);
+  render(400);
+  const Ym2612Operator& s4 = ym2612_chips[0].channels[0].op[3];
+  EXPECT_EQ(s4.env_count, 0x1FFFFFFF);
+  EXPECT_EQ(s4.env_rate, 0);
+  key(0, 0x8);
+  EXPECT_EQ(s4.env_count, 0x1FFFFFFF);
+  key(0, 0);
+  EXPECT_NE(s4.env_rate, 0);
+  render(1);
+  EXPECT_EQ(s4.env_count, 0x1FFFFFFF);
+  EXPECT_EQ(s4.env_rate, 0);
+  key(0, 0x8);
+  EXPECT_EQ(s4.env_count, 0);
+}
+
+TEST_F(Fm, ZeroOutputRateStopsEverythingButTheFullAttack) {
+  ym2612_chips[0].rate = 0;
+  ym2612_reset(0);
+  const Ym2612Chip& c = ym2612_chips[0];
+  EXPECT_EQ(c.freqbase, 0.0);
+  EXPECT_EQ(c.fnum_inc[2047], 0u);
+  EXPECT_EQ(c.detune_table[3][31], 0);
+  EXPECT_EQ(c.attack_rate_table[61], 0);
+  EXPECT_EQ(c.decay_rate_table[63], 0);
+  EXPECT_EQ(c.attack_rate_table[62], 0x10000000);
+  EXPECT_EQ(c.attack_rate_table[63], 0x10000000);
+}
+
+TEST_F(Fm, ResetKeepsTheDacSample) {
+  reg(0, 0x2A, 0xC0);
+  reg(0, 0x2B, 0x80);
+  EXPECT_EQ(render(1).left[0], 64 * 64);
+  ym2612_reset(0);
+  EXPECT_EQ(render(1).left[0], 0);  // reset turns the DAC off
+  reg(0, 0x2B, 0x80);
+  EXPECT_EQ(render(1).left[0], 64 * 64);
+}
+
+struct TimerCall {
+  int chip, timer;
+  int32_t count;
+};
+std::vector<TimerCall> timer_calls;
+std::vector<int> irq_calls;
+void record_timer(int chip, int timer, int32_t count, double) { timer_calls.push_back({chip, timer, count}); }
+void record_irq(int, int irq) { irq_calls.push_back(irq); }
+
+TEST_F(Fm, ChipTimersAndStatus) {
+  Ym2612Chip& c = ym2612_chips[0];
+  c.timer_handler = record_timer;
+  c.irq_handler = record_irq;
+  timer_calls.clear();
+  irq_calls.clear();
+
+  reg(0, 0x24, 0xFF);
+  reg(0, 0x25, 0x02);
+  EXPECT_EQ(c.timer_a, 0x3FE);
+  reg(0, 0x26, 0x80);
+  reg(0, 0x27, 0x0F);  // load and enable both
+  EXPECT_EQ(c.timer_a_count, 2);
+  EXPECT_EQ(c.timer_b_count, (256 - 0x80) * 16);
+  ASSERT_EQ(timer_calls.size(), 2u);
+  EXPECT_EQ(timer_calls[0].timer, 1);
+  EXPECT_EQ(timer_calls[0].count, 2048);
+  EXPECT_EQ(timer_calls[1].timer, 0);
+  EXPECT_EQ(timer_calls[1].count, 2);
+
+  EXPECT_EQ(ym2612_timer_over(0, 1), 1);
+  EXPECT_EQ(ym2612_read_status(0, 3), 2);
+  EXPECT_EQ(ym2612_timer_over(0, 0), 1);
+  EXPECT_EQ(ym2612_read_status(0, 0), 3);
+  EXPECT_EQ(irq_calls, std::vector<int>{1});
+
+  reg(0, 0x27, 0x2F);  // reset B's flag
+  EXPECT_EQ(c.status, 1);
+  reg(0, 0x27, 0x1F);  // reset A's flag
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(irq_calls, (std::vector<int>{1, 0}));
+
+  timer_calls.clear();
+  reg(0, 0x27, 0x00);  // both stopped
+  EXPECT_EQ(c.timer_a_count, 0);
+  EXPECT_EQ(c.timer_b_count, 0);
+  ASSERT_EQ(timer_calls.size(), 2u);
+  EXPECT_EQ(timer_calls[0].count, 0);
+  EXPECT_EQ(timer_calls[1].count, 0);
+  c.timer_handler = nullptr;
+  c.irq_handler = nullptr;
+}
+
+TEST_F(Fm, CsmKeyOnFromTimerA) {
+  reg(0, 0x27, 0x80);
+  reg(0, slot_reg(0x40, 2, 1), 0x10);
+  const Ym2612Operator& s1 = ym2612_chips[0].channels[2].op[0];
+  EXPECT_EQ(s1.total_level_active, 0);
+  ym2612_timer_over(0, 0);
+  EXPECT_EQ(s1.total_level_active, (0x10 * 129) >> 2);
+  for (const Ym2612Operator& op : ym2612_chips[0].channels[2].op) EXPECT_EQ(op.env_count, 0);
+}
+
 TEST_F(Fm, DacReplacesChannelSix) {
   struct Case {
     int data, out;

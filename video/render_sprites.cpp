@@ -47,48 +47,72 @@ static uint16_t host_word(const uint8_t* memory, uint32_t index) {
   return w;
 }
 
-// The walk runs for every line over up to 80 entries, so it reads words 0
-// and 1 of an entry as one 32-bit value (word 0 in the low half) and tests
-// the line with one unsigned compare.
-template <bool Interlace>
-static void parse_sprites(int32_t line) {
-  const bool wide = (vdp_reg[12] & 0x01) != 0;
-  const uint32_t max_steps = wide ? 80 : 64;
-  const uint32_t max_sprites = wide ? 20 : 16;
+// The link walk: the entries visited, in order, from sprite 0 until a link
+// of 0 or the step limit. It depends only on the mirror and the step limit,
+// not on the line, so it is kept with a copy of the mirror it was made from
+// and made again only when the mirror (or the mode) differs. Comparing the
+// 1 KB mirror costs far less than the walk's chain of dependent loads, which
+// would otherwise be repeated for every line.
+struct SpriteWalk {
+  bool valid;
+  bool interlace;
+  uint32_t max_steps;
+  uint32_t steps;                         // entries visited
+  uint8_t number[80];                     // sprite number of each visit
+  uint16_t y[80];                         // its Y position (by the interlace rule)
+  uint8_t height[80];                     // its height in lines
+  uint32_t words[80];                     // its words 0 and 1 (word 0 in the low half)
+  uint8_t mirror[SPRITE_TABLE_CACHE_SIZE];  // the mirror the walk was made from
+};
 
-  line_sprite_count = 0;
+static SpriteWalk walk;
+
+static void build_walk(bool interlace, uint32_t max_steps) {
+  std::memcpy(walk.mirror, sprite_table_cache, sizeof walk.mirror);
+  walk.valid = true;
+  walk.interlace = interlace;
+  walk.max_steps = max_steps;
+  walk.steps = 0;
   uint32_t n = 0;
-  for (uint32_t steps = 0;;) {
+  for (;;) {
     // The link is 7 bits, so the entry always lies in the 1 KB mirror.
-    const uint32_t offset = (n * 8) & (SPRITE_TABLE_CACHE_SIZE - 8);
     uint32_t words;
-    std::memcpy(&words, sprite_table_cache + offset, sizeof words);
-    const uint32_t y = Interlace ? (words >> 1) & 0x1FF : words & 0x1FF;
-    const uint32_t height = sprite_height_table[(words >> 24) & 3];
-    if (static_cast<uint32_t>(line) - y < height) {
-      const uint32_t entry = sprite_table_base + n * 8;
-      LineSprite& s = line_sprites[line_sprite_count++];
-      s.y_word = static_cast<uint16_t>(words);
-      s.x_word = host_word(vram, (entry + 6) & 0xFFFE);
-      s.attr = host_word(vram, (entry + 4) & 0xFFFE);
-      s.size = static_cast<uint8_t>(words >> 24);
-      if (line_sprite_count >= max_sprites) {
-        if (!vint_pending) vdp_status |= VDP_STATUS_SPRITE_OVERFLOW;
-        break;
-      }
-    }
+    std::memcpy(&words, sprite_table_cache + ((n * 8) & (SPRITE_TABLE_CACHE_SIZE - 8)), sizeof words);
+    const uint32_t i = walk.steps++;
+    walk.number[i] = static_cast<uint8_t>(n);
+    walk.words[i] = words;
+    walk.y[i] = static_cast<uint16_t>(interlace ? (words >> 1) & 0x1FF : words & 0x1FF);
+    walk.height[i] = sprite_height_table[(words >> 24) & 3];
     const uint32_t link = (words >> 16) & 0x7F;
-    ++steps;
-    if (link == 0 || steps >= max_steps) break;
+    if (link == 0 || walk.steps >= max_steps) break;
     n = link;
   }
 }
 
 void render_parse_sprites(int32_t line) {
-  if (interlace_double)
-    parse_sprites<true>(line);
-  else
-    parse_sprites<false>(line);
+  const bool wide = (vdp_reg[12] & 0x01) != 0;
+  const uint32_t max_steps = wide ? 80 : 64;
+  const uint32_t max_sprites = wide ? 20 : 16;
+  const bool interlace = interlace_double != 0;
+  if (!walk.valid || walk.interlace != interlace || walk.max_steps != max_steps ||
+      std::memcmp(walk.mirror, sprite_table_cache, sizeof walk.mirror) != 0)
+    build_walk(interlace, max_steps);
+
+  line_sprite_count = 0;
+  for (uint32_t i = 0; i < walk.steps; ++i) {
+    if (static_cast<uint32_t>(line) - walk.y[i] >= walk.height[i]) continue;
+    const uint32_t words = walk.words[i];
+    const uint32_t entry = sprite_table_base + walk.number[i] * 8u;
+    LineSprite& s = line_sprites[line_sprite_count++];
+    s.y_word = static_cast<uint16_t>(words);
+    s.x_word = host_word(vram, (entry + 6) & 0xFFFE);
+    s.attr = host_word(vram, (entry + 4) & 0xFFFE);
+    s.size = static_cast<uint8_t>(words >> 24);
+    if (line_sprite_count >= max_sprites) {
+      if (!vint_pending) vdp_status |= VDP_STATUS_SPRITE_OVERFLOW;
+      break;
+    }
+  }
 }
 
 template <bool Interlace>

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "tests/video/render_test_util.h"
 
@@ -286,6 +288,65 @@ TEST_F(RenderFixture, SpriteRowOutsideTheSpriteIsSkipped) {
   render_parse_sprites(100 + 128);
   render_line(100);
   EXPECT_EQ(pixel(40, 100), colour_of(0x1F));
+}
+
+// The per-line list against the walk done step by step by the rule, over
+// random mirrors, attribute words, modes and lines, with the mirror changed
+// by single data-port writes in between (the parser keeps its walk while the
+// mirror is unchanged and must notice every change).
+TEST_F(RenderFixture, SpriteListMatchesTheLinkWalk) {
+  std::mt19937 rng(4242);
+  auto word = [](const uint8_t* m, uint32_t i) { return static_cast<uint16_t>(m[i] | m[i + 1] << 8); };
+  int32_t listed = 0;
+  for (int32_t round = 0; round < 300; ++round) {
+    if (round % 50 == 0) {
+      for (auto& b : sprite_table_cache) b = static_cast<uint8_t>(rng());
+      for (auto& b : vram) b = static_cast<uint8_t>(rng());
+    } else {
+      // One word through the port into the table at its current base.
+      set_reg(15, 2);
+      command(CODE_VRAM_WRITE, static_cast<uint16_t>(sprite_table_base + (rng() % 512) * 2));
+      vdp_data_write(static_cast<uint16_t>(rng() & (rng() & 1 ? 0xFFFF : 0x0F7F)));
+    }
+    vdp_reg_write(12, (rng() & 1) | ((rng() & 1) ? 0x06 : 0));
+    vdp_reg_write(5, rng() & 0x7F);
+    vint_pending = static_cast<int32_t>(rng() & 1);
+    vdp_status = 0;
+    const int32_t line = static_cast<int32_t>(rng() % 240) + 128;
+
+    // The rule, step by step.
+    const bool wide = vdp_reg[12] & 1;
+    const uint32_t limit = wide ? 20 : 16, steps_max = wide ? 80 : 64;
+    std::vector<LineSprite> expected;
+    bool overflow = false;
+    for (uint32_t n = 0, steps = 0;;) {
+      const uint16_t w0 = word(sprite_table_cache, n * 8), w1 = word(sprite_table_cache, n * 8 + 2);
+      const int32_t y = interlace_double ? (w0 >> 1) & 0x1FF : w0 & 0x1FF;
+      if (y <= line && line < y + 8 * (((w1 >> 8) & 3) + 1)) {
+        const uint32_t e = sprite_table_base + n * 8;
+        expected.push_back({w0, word(vram, (e + 6) & 0xFFFF), word(vram, (e + 4) & 0xFFFF),
+                            static_cast<uint8_t>(w1 >> 8)});
+        if (expected.size() == limit) {
+          overflow = !vint_pending;
+          break;
+        }
+      }
+      if ((w1 & 0x7F) == 0 || ++steps >= steps_max) break;
+      n = w1 & 0x7F;
+    }
+
+    render_parse_sprites(line);
+    ASSERT_EQ(line_sprite_count, expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(line_sprites[i].y_word, expected[i].y_word) << round << " " << i;
+      EXPECT_EQ(line_sprites[i].x_word, expected[i].x_word) << round << " " << i;
+      EXPECT_EQ(line_sprites[i].attr, expected[i].attr) << round << " " << i;
+      EXPECT_EQ(line_sprites[i].size, expected[i].size) << round << " " << i;
+    }
+    EXPECT_EQ((vdp_status & VDP_STATUS_SPRITE_OVERFLOW) != 0, overflow) << "round " << round;
+    listed += line_sprite_count;
+  }
+  EXPECT_GT(listed, 300);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ enum Vector : uint32_t {
   VEC_LINE_A = 10, VEC_LINE_F = 11, VEC_AUTOVECTOR_BASE = 24, VEC_TRAP_BASE = 32,
 };
 
+// Small helpers are forced inline so that a handler's constant arguments
+// (operation kind, size) fold away.
+#define M68K_INLINE [[gnu::always_inline]] inline
+
 constexpr int EXCEPTION_CYCLES = 34;  // illegal, privilege, line A/F, TRAP, TRAPV
 constexpr int INTERRUPT_CYCLES = 44;
 
@@ -123,23 +127,23 @@ struct Cpu {
   }
 
   // --- flags -------------------------------------------------------------
-  template <int S> static void set_nz(uint32_t r) {
+  template <int S> M68K_INLINE static void set_nz(uint32_t r) {
     s.flag_n = (r & SIZE_MSB<S>) != 0;
     s.flag_z = (r & SIZE_MASK<S>) == 0;
   }
-  template <int S> static void set_logic(uint32_t r) {
+  template <int S> M68K_INLINE static void set_logic(uint32_t r) {
     set_nz<S>(r);
     s.flag_v = 0;
     s.flag_c = 0;
   }
-  template <int S> static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x = 0) {
+  template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x = 0) {
     uint32_t r = (d + src + x) & SIZE_MASK<S>;
     s.flag_c = (((src & d) | (~r & (src | d))) & SIZE_MSB<S>) != 0;
     s.flag_v = (((src ^ r) & (d ^ r)) & SIZE_MSB<S>) != 0;
     s.flag_n = (r & SIZE_MSB<S>) != 0;
     return r;
   }
-  template <int S> static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x = 0) {
+  template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x = 0) {
     uint32_t r = (d - src - x) & SIZE_MASK<S>;
     s.flag_c = (((src & ~d) | (r & (src | ~d))) & SIZE_MSB<S>) != 0;
     s.flag_v = (((src ^ d) & (r ^ d)) & SIZE_MSB<S>) != 0;
@@ -157,7 +161,7 @@ struct Cpu {
     else return v;
   }
 
-  template <int CC> static bool cond() {
+  template <int CC> M68K_INLINE static bool cond() {
     switch (CC) {
       case 0: return true;
       case 1: return false;
@@ -190,7 +194,7 @@ struct Cpu {
   }
   // Address of a memory operand; (An)+ and -(An) update An here. A7 moves
   // by 2 for byte operands, keeping the stack word aligned.
-  template <int M, int S> static uint32_t ea_address(uint32_t reg) {
+  template <int M, int S> M68K_INLINE static uint32_t ea_address(uint32_t reg) {
     constexpr uint32_t step = S;
     if constexpr (M == M_AI) return s.a[reg];
     else if constexpr (M == M_PI) {
@@ -219,7 +223,7 @@ struct Cpu {
       return 0;
     }
   }
-  template <int M, int S> static uint32_t read_ea(uint32_t reg) {
+  template <int M, int S> M68K_INLINE static uint32_t read_ea(uint32_t reg) {
     if constexpr (M == M_DN) return s.d[reg] & SIZE_MASK<S>;
     else if constexpr (M == M_AN) return s.a[reg] & SIZE_MASK<S>;
     else if constexpr (M == M_IMM) {

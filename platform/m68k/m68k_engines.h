@@ -88,6 +88,9 @@ struct CycloneContext {
   uintptr_t code_end;
 };
 
-// Runs whole instructions while cycles >= 0. Entered with stopped set, it
-// returns at once with cycles 0.
+// Runs whole instructions while cycles >= 0. irq_level is looked at on entry
+// (an accepted interrupt also ends a STOP) and after every instruction that
+// writes SR. Entered with stopped set and no interrupt to take, it returns at
+// once with cycles 0; a STOP executed in the run ends it with cycles at most 0.
+// Before every callback `cycles` holds what is left of the budget.
 void cyclone_run(CycloneContext* context);

@@ -44,7 +44,7 @@ template <class F> bool privilege_violated() {
 
 // --- arithmetic and logic -----------------------------------------------
 
-template <class F, int S> uint32_t alu(int kind, uint32_t d, uint32_t src) {
+template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_t src) {
   using C = Cpu<F>;
   auto& s = C::s;
   switch (kind) {
@@ -186,7 +186,7 @@ template <class F, int S> void op_cmpm(uint32_t op) {
 
 // NEG NEGX NOT CLR.
 enum UnaryKind : int { U_NEG, U_NEGX, U_NOT, U_CLR };
-template <class F, int S> uint32_t unary(int kind, uint32_t v) {
+template <class F, int S> M68K_INLINE uint32_t unary(int kind, uint32_t v) {
   using C = Cpu<F>;
   auto& s = C::s;
   switch (kind) {
@@ -283,7 +283,7 @@ template <class F> void op_moveq(uint32_t op) {
 enum ShiftKind : int { SH_AS, SH_LS, SH_ROX, SH_RO };
 
 // Shifts v (S bytes) by n (0-63) and sets the flags; left when L.
-template <class F, int S> uint32_t shift(int kind, bool left, uint32_t v, uint32_t n) {
+template <class F, int S> M68K_INLINE uint32_t shift(int kind, bool left, uint32_t v, uint32_t n) {
   using C = Cpu<F>;
   auto& s = C::s;
   constexpr uint32_t bits = SIZE_BITS<S>;

@@ -129,12 +129,15 @@ int ym2612_init(int count, int32_t clock, int32_t rate, Ym2612TimerHandler timer
   if (ym2612_chips != nullptr) return -1;
   ym2612_update_cache_clear();
   ym2612_chip_count = count;
-  if (count <= 0) return -1;
-  ym2612_chips = new (std::nothrow) Ym2612Chip[count]();
-  if (ym2612_chips == nullptr) return -1;
+  if (count > 0) ym2612_chips = new (std::nothrow) Ym2612Chip[count]();
+  if (ym2612_chips == nullptr) {
+    ym2612_chip_count = 0;
+    return -1;
+  }
   if (ym2612_init_tables() == 0) {
     delete[] ym2612_chips;
     ym2612_chips = nullptr;
+    ym2612_chip_count = 0;
     return -1;
   }
   for (int i = 0; i < count; i++) {
@@ -157,6 +160,7 @@ void ym2612_shutdown() {
   ym2612_level_table = nullptr;
   delete[] ym2612_chips;
   ym2612_chips = nullptr;
+  ym2612_chip_count = 0;
   ym2612_update_cache_clear();
 }
 

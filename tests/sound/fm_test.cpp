@@ -114,6 +114,18 @@ class Fm : public ::testing::Test {
 
 TEST_F(Fm, SecondInitIsRefused) { EXPECT_EQ(ym2612_init(1, FM_CLOCK, RATE, nullptr, nullptr), -1); }
 
+TEST_F(Fm, ShutdownAllowsANewStart) {
+  ym2612_shutdown();
+  EXPECT_EQ(ym2612_chips, nullptr);
+  EXPECT_EQ(ym2612_level_table, nullptr);
+  ASSERT_EQ(ym2612_init(2, FM_CLOCK, RATE, nullptr, nullptr), 0);
+  EXPECT_EQ(ym2612_chip_count, 2);
+  EXPECT_EQ(ym2612_chips[1].index, 1);
+  EXPECT_EQ(ym2612_chips[1].fnum_inc[1], 618u);
+  ym2612_shutdown();
+  ASSERT_EQ(ym2612_init(1, FM_CLOCK, RATE, nullptr, nullptr), 0);
+}
+
 TEST_F(Fm, TableEntries) {
   const Ym2612Chip& c = ym2612_chips[0];
   struct Case {

@@ -110,6 +110,10 @@ void drz80_reset_cpu() {
   drz80_ctx.reg_ix = 0xFFFF0000;
   drz80_ctx.reg_iy = 0xFFFF0000;
   drz80_ctx.im = 0;
+  // Our engine's own additions behind the callbacks start from 0 as well.
+  drz80_ctx.reg_r = 0;
+  drz80_ctx.memptr = 0;
+  drz80_ctx.q = 0;
   drz80_ctx.pc = drz80_rebase_pc(0);
   drz80_ctx.sp = drz80_rebase_sp(0x2000);  // the first push lands at 0x1FFF
 }

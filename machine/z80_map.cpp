@@ -321,21 +321,19 @@ void drz80_write16(uint32_t value, uint32_t address) {
 uint32_t drz80_port_in(uint32_t /*port*/) { return 0xFF; }
 void drz80_port_out(uint32_t /*port*/, uint32_t /*value*/) {}
 
-// Code and stack live in Z80 RAM. A PC in the RAM's mirror (or beyond) is
-// folded onto the 8 KB buffer; an SP keeps the values 0x0001-0x2000 as they
-// are (0x2000 is the usual empty stack: the first push lands at 0x1FFF) and
-// folds every other value onto 0x0001-0x2000 the same way, so a push below
-// the returned pointer still lands inside the buffer.
+// Both bases are the start of Z80 RAM, and the host value carries the full
+// 16-bit PC or SP: the DrZ80 engine only ever subtracts the base again (it
+// never dereferences these pointers and sends every address from 0x2000 on
+// through the callbacks), so folding a value onto the buffer would change
+// the Z80's PC or SP across a reset or a state load.
 uintptr_t drz80_rebase_pc(uint32_t pc) {
   const uintptr_t base = reinterpret_cast<uintptr_t>(z80_ram);
   drz80_ctx.pc_base = base;
-  return base + (pc & 0x1FFF);
+  return base + (pc & 0xFFFF);
 }
 
 uintptr_t drz80_rebase_sp(uint32_t sp) {
   const uintptr_t base = reinterpret_cast<uintptr_t>(z80_ram);
   drz80_ctx.sp_base = base;
-  sp &= 0xFFFF;
-  if (sp == 0) return base + 0x2000;
-  return base + (((sp - 1) & 0x1FFF) + 1);
+  return base + (sp & 0xFFFF);
 }

@@ -111,6 +111,24 @@ TEST_P(Machine, LockUpHaltsAndResetRecovers) {
   EXPECT_GT(m68k_read32(0xFF0004), 0u);
 }
 
+// The Z80 releases its own bus and resets itself through the bank window:
+// no nested run of the engine, the slice ends at the reset write, and the
+// engine is reset once its run has returned.
+TEST_P(Machine, Z80HoldsItselfInReset) {
+  boot(Z80_SELF_RESET_CART, GetParam());
+  EXPECT_EQ(run_frames(5), 5);
+  EXPECT_EQ(z80_ram[0x1000], 1) << "the Z80 program ran once";
+  EXPECT_EQ(z80_ram[0x1001], 0) << "an instruction ran after the reset write";
+  EXPECT_EQ(z80_reset_line, 0);
+  EXPECT_EQ(z80_busreq, 0);
+  if (GetParam().drz80) {
+    EXPECT_EQ(drz80_ctx.pc - drz80_ctx.pc_base, 0u);
+    EXPECT_EQ(drz80_ctx.sp - drz80_ctx.sp_base, 0x2000u);
+  } else {
+    EXPECT_EQ(mamez80_read_register(MAMEZ80_PC), 0u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, Machine,
                          ::testing::Values(Faces{false, false}, Faces{false, true}, Faces{true, false},
                                            Faces{true, true}),

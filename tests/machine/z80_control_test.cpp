@@ -126,7 +126,11 @@ TEST(Z80Control, MameAcknowledge) {
 TEST(Z80Control, DrZ80Reset) {
   test_machine_setup(false, true);
   std::memset(&drz80_ctx, 0xA5, offsetof(DrZ80Context, irq_ack_callback));
+  drz80_ctx.reg_r = drz80_ctx.memptr = drz80_ctx.q = 0x5A5A5A5A;
   drz80_reset_cpu();
+  EXPECT_EQ(drz80_ctx.reg_r, 0u);
+  EXPECT_EQ(drz80_ctx.memptr, 0u);
+  EXPECT_EQ(drz80_ctx.q, 0u);
   EXPECT_EQ(drz80_ctx.reg_a, 0u);
   EXPECT_EQ(drz80_ctx.reg_f, 4u);
   EXPECT_EQ(drz80_ctx.reg_f_alt, 4u);

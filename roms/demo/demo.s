@@ -287,7 +287,8 @@ expand_font:
 | shadow/highlight mode), rows 10-15 the same without (shadowed), rows 16-17
 | empty cells with priority (the backdrop at normal intensity), the rest
 | empty without (shadowed backdrop). Two rows are drawn by the CPU and
-| repeated by VRAM copy. Plane A: the wall, grass on row 19, bricks below.
+| repeated by VRAM copy. Plane A: the wall, grass on row 20, bricks below;
+| with its +-16 lines of column scroll its top stays below line 143.
 draw_planes:
     vdp_cmd_long VRAM_WRITE, VRAM_PLANE_B + 2 * 128
     move.w  #PRIO, d3
@@ -297,7 +298,7 @@ draw_planes:
     move.w  #0x9500 + ((VRAM_PLANE_B + 2 * 128) & 0xFF), (a5)
     move.w  #0x9600 + ((VRAM_PLANE_B + 2 * 128) >> 8), (a5)
     move.w  #0x97C0, (a5)                  | DMA kind: VRAM copy
-    vdp_cmd_long 0x30 + DMA_BIT, VRAM_PLANE_B + 4 * 128
+    vdp_cmd_long 0x30, VRAM_PLANE_B + 4 * 128       | code 0x30: VRAM copy (DMA bit set)
     move.w  #0x8F02, (a5)
 
     vdp_cmd_long VRAM_WRITE, VRAM_PLANE_B + 10 * 128
@@ -308,7 +309,7 @@ draw_planes:
     move.w  #0x9500 + ((VRAM_PLANE_B + 10 * 128) & 0xFF), (a5)
     move.w  #0x9600 + ((VRAM_PLANE_B + 10 * 128) >> 8), (a5)
     move.w  #0x97C0, (a5)
-    vdp_cmd_long 0x30 + DMA_BIT, VRAM_PLANE_B + 12 * 128
+    vdp_cmd_long 0x30, VRAM_PLANE_B + 12 * 128
     move.w  #0x8F02, (a5)
 
     vdp_cmd_long VRAM_WRITE, VRAM_PLANE_B + 16 * 128
@@ -316,11 +317,11 @@ draw_planes:
 1:  move.w  #PRIO, (a4)
     dbra    d1, 1b
 
-    vdp_cmd_long VRAM_WRITE, VRAM_PLANE_A + 19 * 128
+    vdp_cmd_long VRAM_WRITE, VRAM_PLANE_A + 20 * 128
     moveq   #63, d1
 2:  move.w  #PRIO + PAL1 + T_GRASS, (a4)
     dbra    d1, 2b
-    move.w  #12 * 64 - 1, d1               | rows 20-31
+    move.w  #11 * 64 - 1, d1               | rows 21-31
 3:  move.w  #PRIO + PAL1 + T_BRICK, (a4)
     dbra    d1, 3b
     rts
@@ -475,10 +476,10 @@ build_sprites:
     move.w  #PRIO + PAL3 + T_PLAYER, d3
     or.w    player_flip, d3
     bsr     put_sprite
-| 1: its shadow, 32 x 8, over its lower edge
+| 1: its shadow, 32 x 8, just below it
     move.w  player_x, d0
     move.w  player_y, d1
-    addi.w  #28, d1
+    addi.w  #30, d1
     moveq   #0x0C, d2
     move.w  #PRIO + PAL3 + T_SHADOW, d3
     bsr     put_sprite

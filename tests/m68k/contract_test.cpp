@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tests/m68k/flat_memory.h"
@@ -325,6 +326,42 @@ TEST(CycloneBudget, OvershootZeroAndNegativeBudgets) {
     EXPECT_EQ(get(CYCLONE).pc, row.pc_after) << "budget " << row.budget;
     EXPECT_EQ(cyc.cycles, row.cycles_after) << "budget " << row.budget;
   }
+}
+
+// --- Cyclone code region -------------------------------------------------
+
+std::vector<uint32_t> fetched;
+uint32_t logging_fetch16(uint32_t address) {
+  fetched.push_back(address);
+  return m68k_read16(address);
+}
+
+TEST(CycloneRegion, SequentialFetchesLeaveTheRegionThroughFetch16) {
+  // An 8-byte code region of its own (heap, so a read past it is caught):
+  // 68000 addresses 0x1000-0x1007. The program runs on past its end into
+  // the flat memory behind fetch16.
+  clear_memory();
+  auto region = std::make_unique<uint16_t[]>(4);
+  const uint16_t in_region[4] = {0x7001, 0x5280, 0x5280, 0x4E71};  // moveq #1,d0; addq.l #1,d0 (x2); nop
+  for (int i = 0; i < 4; ++i) region[i] = in_region[i];
+  poke_words(CODE, {0x0000, 0x0000, 0x0000, 0x0000});                 // what the buffer hides
+  poke_words(CODE + 8, {0x5280, 0x203C, 0x1234, 0x5678, 0x5281});    // addq.l #1,d0; move.l #imm,d0; addq.l #1,d1
+  put(CYCLONE, supervisor_at(CODE, 0x2700));
+  uintptr_t start = reinterpret_cast<uintptr_t>(region.get());
+  cyc.code_base = start - CODE;
+  cyc.code_start = start;
+  cyc.code_end = start + 8;
+  cyc.pc = start;
+  cyc.fetch16 = logging_fetch16;
+  fetched.clear();
+  for (int i = 0; i < 4; ++i) step(CYCLONE);
+  EXPECT_EQ(cyc.d[0], 3u);  // the first four instructions came from the buffer
+  EXPECT_TRUE(fetched.empty());
+  for (int i = 0; i < 3; ++i) step(CYCLONE);
+  EXPECT_EQ(cyc.d[0], 0x12345678u);
+  EXPECT_EQ(cyc.d[1], 1u);
+  EXPECT_EQ(fetched, (std::vector<uint32_t>{CODE + 8, CODE + 10, CODE + 12, CODE + 14, CODE + 16}));
+  EXPECT_EQ(get(CYCLONE).pc, CODE + 18);
 }
 
 // --- TAS ----------------------------------------------------------------

@@ -329,6 +329,26 @@ TEST_F(Fm, FeedbackChangesOnlySlotOne) {
   EXPECT_EQ(render(400).left, slot4);
 }
 
+TEST_F(Fm, FeedbackSumsTheTwoLastOutputs) {
+  // Slot 1 alone with a phase that stands still (F-number 0) and FB 7
+  // (shift 2), its feedback memory seeded with 2^24 and 0. Its input each
+  // sample is (last + one before) >> 2:
+  //   1: 2^24 >> 2 = 4194304, step 512, level[0] = 67108863 -> 8191
+  //   2: (67108863 + 2^24) >> 2 = 20971519, step 511 (sine 0) -> 8191
+  //   3: (2 * 67108863) >> 2 = 33554431, step 2047: -level[2144] = -206195 -> -26
+  //   4: (-206195 + 67108863) >> 2 = 16725667, step 2041 -> -1442785 -> -177
+  // and on to -1253 and -7295.
+  reg(0, 0xB0, 7 | (7 << 3));
+  set_slot(0, 1, 0);
+  set_frequency(0, 0, 0);
+  key(0, 0x1);
+  Ym2612Channel& ch = ym2612_chips[0].channels[0];
+  ch.fb_out = 1 << 24;
+  ch.fb_prev_out = 0;
+  Stereo s = render(6);
+  EXPECT_EQ(s.left, (std::vector<int16_t>{8191, 8191, -26, -177, -1253, -7295}));
+}
+
 TEST_F(Fm, ReleaseTiming) {
   // Key code 6 (block 1, F-number 1083) gives key scale 0, so release rate
   // register 8 runs at effective rate 34: 11289 counts a sample at 44100 Hz.

@@ -62,7 +62,28 @@ struct Z80Cpu {
   uint8_t in_run;       // 1 while a run of this instance is in progress
   int32_t icount;       // T-states left in this slice
   int32_t slice_cut;    // T-states dropped from icount by an early end of the slice
+  uint8_t stop;         // end the slice at the next instruction boundary
 };
+
+// The three fields every instruction updates - PC, the T-states left and the
+// opcode-fetch count - travel as a small value the compiler keeps in host
+// registers during a slice; Z80Cpu's pc, icount and r_count hold them only
+// at the slice's boundaries and across the out-of-line instruction groups.
+struct Z80Hot {
+  uint16_t pc;
+  int32_t ic;
+  uint32_t rc;
+};
+
+// Out-of-line groups take and hand back the hot fields through the record,
+// with stores and loads of the same sizes (a record passed or returned by
+// value goes through the stack in pieces and stalls the reload).
+Z80_INLINE void z80_hot_save(Z80Cpu& s, const Z80Hot& h) {
+  s.pc = h.pc;
+  s.icount = h.ic;
+  s.r_count = h.rc;
+}
+Z80_INLINE Z80Hot z80_hot_load(const Z80Cpu& s) { return Z80Hot{s.pc, s.icount, s.r_count}; }
 
 // ---------------------------------------------------------------------------
 // Flag tables: S, Z, bits 5/3 of a result, and the same with even parity.
@@ -120,13 +141,13 @@ constexpr int z80_reg_index(int r) {
 }
 
 template <class P>
-Z80_INLINE uint8_t z80_imm8(Z80Cpu& s) {
-  return P::read(s.pc++);
+Z80_INLINE uint8_t z80_imm8(Z80Hot& h) {
+  return P::read(h.pc++);
 }
 template <class P>
-Z80_INLINE uint16_t z80_imm16(Z80Cpu& s) {
-  uint8_t lo = P::read(s.pc++);
-  uint8_t hi = P::read(s.pc++);
+Z80_INLINE uint16_t z80_imm16(Z80Hot& h) {
+  uint8_t lo = P::read(h.pc++);
+  uint8_t hi = P::read(h.pc++);
   return uint16_t(hi << 8 | lo);
 }
 template <class P>
@@ -155,11 +176,11 @@ Z80_INLINE uint16_t z80_pop(Z80Cpu& s) {
 // Address of the (HL) operand; under DD/FD it is (IX+d)/(IY+d) with the
 // displacement fetched here, and MEMPTR takes the sum.
 template <class P, int X>
-Z80_INLINE uint16_t z80_hl_address(Z80Cpu& s) {
+Z80_INLINE uint16_t z80_hl_address(Z80Cpu& s, Z80Hot& h) {
   if constexpr (X == 0) {
     return z80_pair(s, Z80_H);
   } else {
-    int8_t d = int8_t(P::read(s.pc++));
+    int8_t d = int8_t(P::read(h.pc++));
     uint16_t a = uint16_t(z80_pair(s, Z80_XH<X>) + d);
     s.wz = a;
     return a;
@@ -295,11 +316,11 @@ Z80_INLINE bool z80_cond(const Z80Cpu& s, int cc) {
 
 // A repeating block instruction goes back to its own address; during the
 // extra T-states bits 3/5 of F show bits 11/13 of PC.
-Z80_INLINE void z80_block_repeat(Z80Cpu& s, uint8_t& f) {
-  s.pc = uint16_t(s.pc - 2);
-  s.wz = uint16_t(s.pc + 1);
-  f = uint8_t((f & ~Z80_FXY) | ((s.pc >> 8) & Z80_FXY));
-  s.icount -= 5;
+Z80_INLINE void z80_block_repeat(Z80Cpu& s, Z80Hot& h, uint8_t& f) {
+  h.pc = uint16_t(h.pc - 2);
+  s.wz = uint16_t(h.pc + 1);
+  f = uint8_t((f & ~Z80_FXY) | ((h.pc >> 8) & Z80_FXY));
+  h.ic -= 5;
 }
 
 // ---------------------------------------------------------------------------
@@ -316,7 +337,7 @@ Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x);
 // One unprefixed (X 0) or DD/FD-prefixed (X 1/2) opcode; the prefix's own
 // 4 T-states and R step are charged by z80_exec_prefix.
 template <class P, int X, int OP>
-Z80_INLINE void z80_op(Z80Cpu& s) {
+Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
   constexpr int XH = Z80_XH<X>;
   constexpr int XL = XH + 1;
   constexpr int Y = (OP >> 3) & 7;
@@ -329,102 +350,102 @@ Z80_INLINE void z80_op(Z80Cpu& s) {
   if constexpr (OP < 0x40) {
     if constexpr (Z == 0) {
       if constexpr (Y == 0) {  // NOP
-        s.icount -= 4;
+        h.ic -= 4;
       } else if constexpr (Y == 1) {  // EX AF,AF'
         uint16_t t = z80_af(s);
         z80_set_af(s, s.af2);
         s.af2 = t;
-        s.icount -= 4;
+        h.ic -= 4;
       } else if constexpr (Y == 2) {  // DJNZ d
-        int8_t d = int8_t(z80_imm8<P>(s));
+        int8_t d = int8_t(z80_imm8<P>(h));
         if (--s.reg[Z80_B]) {
-          s.pc = uint16_t(s.pc + d);
-          s.wz = s.pc;
-          s.icount -= 13;
+          h.pc = uint16_t(h.pc + d);
+          s.wz = h.pc;
+          h.ic -= 13;
         } else {
-          s.icount -= 8;
+          h.ic -= 8;
         }
       } else if constexpr (Y == 3) {  // JR d
-        int8_t d = int8_t(z80_imm8<P>(s));
-        s.pc = uint16_t(s.pc + d);
-        s.wz = s.pc;
-        s.icount -= 12;
+        int8_t d = int8_t(z80_imm8<P>(h));
+        h.pc = uint16_t(h.pc + d);
+        s.wz = h.pc;
+        h.ic -= 12;
       } else {  // JR cc,d
-        int8_t d = int8_t(z80_imm8<P>(s));
+        int8_t d = int8_t(z80_imm8<P>(h));
         if (z80_cond(s, Y - 4)) {
-          s.pc = uint16_t(s.pc + d);
-          s.wz = s.pc;
-          s.icount -= 12;
+          h.pc = uint16_t(h.pc + d);
+          s.wz = h.pc;
+          h.ic -= 12;
         } else {
-          s.icount -= 7;
+          h.ic -= 7;
         }
       }
     } else if constexpr (Z == 1) {
       if constexpr (QQ == 0) {  // LD rr,nn
-        uint16_t v = z80_imm16<P>(s);
+        uint16_t v = z80_imm16<P>(h);
         if constexpr (PP == 3) s.sp = v; else z80_set_pair(s, RP_HI, v);
-        s.icount -= 10;
+        h.ic -= 10;
       } else {  // ADD HL,rr
         uint16_t v = PP == 3 ? s.sp : z80_pair(s, RP_HI);
         z80_set_pair(s, XH, z80_add16(s, z80_pair(s, XH), v));
-        s.icount -= 11;
+        h.ic -= 11;
       }
     } else if constexpr (Z == 2) {
       if constexpr (OP == 0x02 || OP == 0x12) {  // LD (BC),A / LD (DE),A
         uint16_t a = z80_pair(s, RP_HI);
         P::write(a, s.reg[Z80_A]);
         s.wz = uint16_t(((a + 1) & 0xFF) | (s.reg[Z80_A] << 8));
-        s.icount -= 7;
+        h.ic -= 7;
       } else if constexpr (OP == 0x0A || OP == 0x1A) {  // LD A,(BC) / LD A,(DE)
         uint16_t a = z80_pair(s, RP_HI);
         s.reg[Z80_A] = P::read(a);
         s.wz = uint16_t(a + 1);
-        s.icount -= 7;
+        h.ic -= 7;
       } else if constexpr (OP == 0x22) {  // LD (nn),HL
-        uint16_t a = z80_imm16<P>(s);
+        uint16_t a = z80_imm16<P>(h);
         z80_write16<P>(a, z80_pair(s, XH));
         s.wz = uint16_t(a + 1);
-        s.icount -= 16;
+        h.ic -= 16;
       } else if constexpr (OP == 0x2A) {  // LD HL,(nn)
-        uint16_t a = z80_imm16<P>(s);
+        uint16_t a = z80_imm16<P>(h);
         z80_set_pair(s, XH, z80_read16<P>(a));
         s.wz = uint16_t(a + 1);
-        s.icount -= 16;
+        h.ic -= 16;
       } else if constexpr (OP == 0x32) {  // LD (nn),A
-        uint16_t a = z80_imm16<P>(s);
+        uint16_t a = z80_imm16<P>(h);
         P::write(a, s.reg[Z80_A]);
         s.wz = uint16_t(((a + 1) & 0xFF) | (s.reg[Z80_A] << 8));
-        s.icount -= 13;
+        h.ic -= 13;
       } else {  // LD A,(nn)
-        uint16_t a = z80_imm16<P>(s);
+        uint16_t a = z80_imm16<P>(h);
         s.reg[Z80_A] = P::read(a);
         s.wz = uint16_t(a + 1);
-        s.icount -= 13;
+        h.ic -= 13;
       }
     } else if constexpr (Z == 3) {  // INC rr / DEC rr
       constexpr int step = QQ ? -1 : 1;
       if constexpr (PP == 3) s.sp = uint16_t(s.sp + step);
       else z80_set_pair(s, RP_HI, uint16_t(z80_pair(s, RP_HI) + step));
-      s.icount -= 6;
+      h.ic -= 6;
     } else if constexpr (Z == 4 || Z == 5) {  // INC r / DEC r
       if constexpr (Y == 6) {
-        uint16_t a = z80_hl_address<P, X>(s);
+        uint16_t a = z80_hl_address<P, X>(s, h);
         uint8_t v = P::read(a);
         P::write(a, Z == 4 ? z80_inc8(s, v) : z80_dec8(s, v));
-        s.icount -= 11 + HL_EXTRA;
+        h.ic -= 11 + HL_EXTRA;
       } else {
         constexpr int r = z80_reg_index<X>(Y);
         s.reg[r] = Z == 4 ? z80_inc8(s, s.reg[r]) : z80_dec8(s, s.reg[r]);
-        s.icount -= 4;
+        h.ic -= 4;
       }
     } else if constexpr (Z == 6) {  // LD r,n
       if constexpr (Y == 6) {
-        uint16_t a = z80_hl_address<P, X>(s);
-        P::write(a, z80_imm8<P>(s));
-        s.icount -= X ? 15 : 10;
+        uint16_t a = z80_hl_address<P, X>(s, h);
+        P::write(a, z80_imm8<P>(h));
+        h.ic -= X ? 15 : 10;
       } else {
-        s.reg[z80_reg_index<X>(Y)] = z80_imm8<P>(s);
-        s.icount -= 7;
+        s.reg[z80_reg_index<X>(Y)] = z80_imm8<P>(h);
+        h.ic -= 7;
       }
     } else {  // Z == 7: accumulator rotates and flag operations
       uint8_t a = s.reg[Z80_A];
@@ -473,52 +494,52 @@ Z80_INLINE void z80_op(Z80Cpu& s) {
                             (((s.q_prev ^ f) | a) & Z80_FXY)));
       }
       s.reg[Z80_A] = a;
-      s.icount -= 4;
+      h.ic -= 4;
     }
   } else if constexpr (OP < 0x80) {
     if constexpr (OP == 0x76) {  // HALT: PC stays past it; NOPs follow until an interrupt
       s.halted = 1;
       s.attention = 1;
-      s.icount -= 4;
+      h.ic -= 4;
     } else if constexpr (Y == 6) {  // LD (HL),r with the plain register
-      uint16_t a = z80_hl_address<P, X>(s);
+      uint16_t a = z80_hl_address<P, X>(s, h);
       P::write(a, s.reg[Z]);
-      s.icount -= 7 + HL_EXTRA;
+      h.ic -= 7 + HL_EXTRA;
     } else if constexpr (Z == 6) {  // LD r,(HL) into the plain register
-      uint16_t a = z80_hl_address<P, X>(s);
+      uint16_t a = z80_hl_address<P, X>(s, h);
       s.reg[Y] = P::read(a);
-      s.icount -= 7 + HL_EXTRA;
+      h.ic -= 7 + HL_EXTRA;
     } else {
       s.reg[z80_reg_index<X>(Y)] = s.reg[z80_reg_index<X>(Z)];
-      s.icount -= 4;
+      h.ic -= 4;
     }
   } else if constexpr (OP < 0xC0) {  // ALU A,r
     if constexpr (Z == 6) {
-      uint16_t a = z80_hl_address<P, X>(s);
+      uint16_t a = z80_hl_address<P, X>(s, h);
       z80_alu<Y>(s, P::read(a));
-      s.icount -= 7 + HL_EXTRA;
+      h.ic -= 7 + HL_EXTRA;
     } else {
       z80_alu<Y>(s, s.reg[z80_reg_index<X>(Z)]);
-      s.icount -= 4;
+      h.ic -= 4;
     }
   } else {
     if constexpr (Z == 0) {  // RET cc
       if (z80_cond(s, Y)) {
-        s.pc = z80_pop<P>(s);
-        s.wz = s.pc;
-        s.icount -= 11;
+        h.pc = z80_pop<P>(s);
+        s.wz = h.pc;
+        h.ic -= 11;
       } else {
-        s.icount -= 5;
+        h.ic -= 5;
       }
     } else if constexpr (Z == 1) {
       if constexpr (QQ == 0) {  // POP rr
         uint16_t v = z80_pop<P>(s);
         if constexpr (PP == 3) z80_set_af(s, v); else z80_set_pair(s, RP_HI, v);
-        s.icount -= 10;
+        h.ic -= 10;
       } else if constexpr (PP == 0) {  // RET
-        s.pc = z80_pop<P>(s);
-        s.wz = s.pc;
-        s.icount -= 10;
+        h.pc = z80_pop<P>(s);
+        s.wz = h.pc;
+        h.ic -= 10;
       } else if constexpr (PP == 1) {  // EXX
         uint16_t t = z80_pair(s, Z80_B);
         z80_set_pair(s, Z80_B, s.bc2);
@@ -529,38 +550,40 @@ Z80_INLINE void z80_op(Z80Cpu& s) {
         t = z80_pair(s, Z80_H);
         z80_set_pair(s, Z80_H, s.hl2);
         s.hl2 = t;
-        s.icount -= 4;
+        h.ic -= 4;
       } else if constexpr (PP == 2) {  // JP (HL)
-        s.pc = z80_pair(s, XH);
-        s.icount -= 4;
+        h.pc = z80_pair(s, XH);
+        h.ic -= 4;
       } else {  // LD SP,HL
         s.sp = z80_pair(s, XH);
-        s.icount -= 6;
+        h.ic -= 6;
       }
     } else if constexpr (Z == 2) {  // JP cc,nn
-      uint16_t a = z80_imm16<P>(s);
+      uint16_t a = z80_imm16<P>(h);
       s.wz = a;
-      if (z80_cond(s, Y)) s.pc = a;
-      s.icount -= 10;
+      if (z80_cond(s, Y)) h.pc = a;
+      h.ic -= 10;
     } else if constexpr (Z == 3) {
       if constexpr (Y == 0) {  // JP nn
-        s.pc = z80_imm16<P>(s);
-        s.wz = s.pc;
-        s.icount -= 10;
+        h.pc = z80_imm16<P>(h);
+        s.wz = h.pc;
+        h.ic -= 10;
       } else if constexpr (Y == 1) {
+        z80_hot_save(s, h);
         if constexpr (X == 0) z80_exec_cb<P>(s); else z80_exec_index_cb<P, X>(s);
+        h = z80_hot_load(s);
       } else if constexpr (Y == 2) {  // OUT (n),A
-        uint8_t n = z80_imm8<P>(s);
+        uint8_t n = z80_imm8<P>(h);
         uint8_t a = s.reg[Z80_A];
         P::out(P::FULL_PORT_N ? uint16_t(a << 8 | n) : n, a);
         s.wz = uint16_t(((n + 1) & 0xFF) | (a << 8));
-        s.icount -= 11;
+        h.ic -= 11;
       } else if constexpr (Y == 3) {  // IN A,(n)
-        uint8_t n = z80_imm8<P>(s);
+        uint8_t n = z80_imm8<P>(h);
         uint16_t port = uint16_t(s.reg[Z80_A] << 8 | n);
         s.wz = uint16_t(port + 1);
         s.reg[Z80_A] = P::in(P::FULL_PORT_N ? port : n);
-        s.icount -= 11;
+        h.ic -= 11;
       } else if constexpr (Y == 4) {  // EX (SP),HL
         uint16_t v = z80_read16<P>(s.sp);
         uint16_t hl = z80_pair(s, XH);
@@ -568,68 +591,74 @@ Z80_INLINE void z80_op(Z80Cpu& s) {
         P::write(s.sp, uint8_t(hl));
         z80_set_pair(s, XH, v);
         s.wz = v;
-        s.icount -= 19;
+        h.ic -= 19;
       } else if constexpr (Y == 5) {  // EX DE,HL (never the index register)
         uint16_t t = z80_pair(s, Z80_D);
         z80_set_pair(s, Z80_D, z80_pair(s, Z80_H));
         z80_set_pair(s, Z80_H, t);
-        s.icount -= 4;
+        h.ic -= 4;
       } else if constexpr (Y == 6) {  // DI
         s.iff1 = s.iff2 = 0;
-        s.icount -= 4;
+        h.ic -= 4;
       } else {  // EI: no interrupt before the next instruction has run
         s.iff1 = s.iff2 = 1;
         s.ei_delay = 1;
         s.attention = 1;
-        s.icount -= 4;
+        h.ic -= 4;
       }
     } else if constexpr (Z == 4) {  // CALL cc,nn
-      uint16_t a = z80_imm16<P>(s);
+      uint16_t a = z80_imm16<P>(h);
       s.wz = a;
       if (z80_cond(s, Y)) {
-        z80_push<P>(s, s.pc);
-        s.pc = a;
-        s.icount -= 17;
+        z80_push<P>(s, h.pc);
+        h.pc = a;
+        h.ic -= 17;
       } else {
-        s.icount -= 10;
+        h.ic -= 10;
       }
     } else if constexpr (Z == 5) {
       if constexpr (QQ == 0) {  // PUSH rr
         z80_push<P>(s, PP == 3 ? z80_af(s) : z80_pair(s, RP_HI));
-        s.icount -= 11;
+        h.ic -= 11;
       } else if constexpr (PP == 0) {  // CALL nn
-        uint16_t a = z80_imm16<P>(s);
-        z80_push<P>(s, s.pc);
-        s.pc = a;
+        uint16_t a = z80_imm16<P>(h);
+        z80_push<P>(s, h.pc);
+        h.pc = a;
         s.wz = a;
-        s.icount -= 17;
+        h.ic -= 17;
       } else if constexpr (PP == 1) {
+        z80_hot_save(s, h);
         z80_exec_prefix<P>(s, 1);
+        h = z80_hot_load(s);
       } else if constexpr (PP == 2) {
+        z80_hot_save(s, h);
         z80_exec_ed<P>(s);
+        h = z80_hot_load(s);
       } else {
+        z80_hot_save(s, h);
         z80_exec_prefix<P>(s, 2);
+        h = z80_hot_load(s);
       }
     } else if constexpr (Z == 6) {  // ALU A,n
-      z80_alu<Y>(s, z80_imm8<P>(s));
-      s.icount -= 7;
+      z80_alu<Y>(s, z80_imm8<P>(h));
+      h.ic -= 7;
     } else {  // RST
-      z80_push<P>(s, s.pc);
-      s.pc = uint16_t(Y * 8);
-      s.wz = s.pc;
-      s.icount -= 11;
+      z80_push<P>(s, h.pc);
+      h.pc = uint16_t(Y * 8);
+      s.wz = h.pc;
+      h.ic -= 11;
     }
   }
   (void)XL;
 }
 
 #define Z80_CASE1(n) \
-  case (n): z80_op<P, X, (n)>(s); return;
+  case (n): z80_op<P, X, (n)>(s, h); return;
 #define Z80_CASE4(n) Z80_CASE1(n) Z80_CASE1(n + 1) Z80_CASE1(n + 2) Z80_CASE1(n + 3)
 #define Z80_CASE16(n) Z80_CASE4(n) Z80_CASE4(n + 4) Z80_CASE4(n + 8) Z80_CASE4(n + 12)
 
 template <class P, int X>
-Z80_INLINE void z80_dispatch(Z80Cpu& s, uint8_t op) {
+Z80_INLINE void z80_dispatch(Z80Cpu& s, Z80Hot& h, uint8_t op) {
   switch (op) {
     Z80_CASE16(0x00) Z80_CASE16(0x10) Z80_CASE16(0x20) Z80_CASE16(0x30)
     Z80_CASE16(0x40) Z80_CASE16(0x50) Z80_CASE16(0x60) Z80_CASE16(0x70)
@@ -642,32 +671,35 @@ Z80_INLINE void z80_dispatch(Z80Cpu& s, uint8_t op) {
 #undef Z80_CASE4
 #undef Z80_CASE16
 
-template <class P, int X>
-Z80_NOINLINE void z80_dispatch_index(Z80Cpu& s, uint8_t op) {
-  z80_dispatch<P, X>(s, op);
-}
-
 // DD/FD: each prefix is an opcode fetch of 4 T-states; a run of prefixes
 // counts only the last, and the instruction after them uses its register.
 template <class P>
-Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x) {
+Z80_INLINE void z80_prefixed(Z80Cpu& s, Z80Hot& h, int x) {
   uint8_t op;
   for (;;) {
-    s.icount -= 4;
-    ++s.r_count;
-    op = P::read(s.pc++);
+    h.ic -= 4;
+    ++h.rc;
+    op = P::read(h.pc++);
     if (op == 0xDD) x = 1;
     else if (op == 0xFD) x = 2;
     else break;
   }
-  if (x == 1) z80_dispatch_index<P, 1>(s, op);
-  else z80_dispatch_index<P, 2>(s, op);
+  if (x == 1) z80_dispatch<P, 1>(s, h, op);
+  else z80_dispatch<P, 2>(s, h, op);
+}
+
+template <class P>
+Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x) {
+  Z80Hot h = z80_hot_load(s);
+  z80_prefixed<P>(s, h, x);
+  z80_hot_save(s, h);
 }
 
 template <class P>
 Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
-  ++s.r_count;
-  uint8_t op = P::read(s.pc++);
+  Z80Hot h = z80_hot_load(s);
+  ++h.rc;
+  uint8_t op = P::read(h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int kind = op >> 6;
@@ -676,22 +708,23 @@ Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
     uint8_t v = P::read(a);
     if (kind == 1) {
       z80_bit(s, y, v, uint8_t(s.wz >> 8));
-      s.icount -= 12;
-      return;
+      h.ic -= 12;
+      return z80_hot_save(s, h);
     }
     if (kind == 0) v = z80_rot(s, y, v);
     else if (kind == 2) v = uint8_t(v & ~(1u << y));
     else v = uint8_t(v | (1u << y));
     P::write(a, v);
-    s.icount -= 15;
+    h.ic -= 15;
   } else {
     uint8_t& r = s.reg[z];
     if (kind == 0) r = z80_rot(s, y, r);
     else if (kind == 1) z80_bit(s, y, r, r);
     else if (kind == 2) r = uint8_t(r & ~(1u << y));
     else r = uint8_t(r | (1u << y));
-    s.icount -= 8;
+    h.ic -= 8;
   }
+  return z80_hot_save(s, h);
 }
 
 // DD CB d op / FD CB d op: the operation always works on (IX+d); the forms
@@ -699,23 +732,25 @@ Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
 // register. Neither d nor op is an opcode fetch: R steps only for DD and CB.
 template <class P, int X>
 Z80_NOINLINE void z80_exec_index_cb(Z80Cpu& s) {
-  uint16_t a = z80_hl_address<P, X>(s);
-  uint8_t op = P::read(s.pc++);
+  Z80Hot h = z80_hot_load(s);
+  uint16_t a = z80_hl_address<P, X>(s, h);
+  uint8_t op = P::read(h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int kind = op >> 6;
   uint8_t v = P::read(a);
   if (kind == 1) {
     z80_bit(s, y, v, uint8_t(a >> 8));
-    s.icount -= 16;
-    return;
+    h.ic -= 16;
+    return z80_hot_save(s, h);
   }
   if (kind == 0) v = z80_rot(s, y, v);
   else if (kind == 2) v = uint8_t(v & ~(1u << y));
   else v = uint8_t(v | (1u << y));
   P::write(a, v);
   if (z != 6) s.reg[z] = v;
-  s.icount -= 19;
+  h.ic -= 19;
+  return z80_hot_save(s, h);
 }
 
 // IN/OUT block instructions: flags from the byte moved and the counter.
@@ -724,8 +759,8 @@ Z80_INLINE uint8_t z80_block_io_flags(uint8_t b, uint8_t t, unsigned k) {
                  (k > 0xFF ? (Z80_FH | Z80_FC) : 0) | (Z80_FLAGS.sz53p[(k & 7) ^ b] & Z80_FP));
 }
 // The repeating forms change H and P/V once more during their extra cycles.
-Z80_INLINE void z80_block_io_repeat(Z80Cpu& s, uint8_t& f, uint8_t t) {
-  z80_block_repeat(s, f);
+Z80_INLINE void z80_block_io_repeat(Z80Cpu& s, Z80Hot& h, uint8_t& f, uint8_t t) {
+  z80_block_repeat(s, h, f);
   uint8_t b = s.reg[Z80_B];
   uint8_t p;
   if (f & Z80_FC) {
@@ -745,8 +780,9 @@ Z80_INLINE void z80_block_io_repeat(Z80Cpu& s, uint8_t& f, uint8_t t) {
 
 template <class P>
 Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
-  ++s.r_count;
-  uint8_t op = P::read(s.pc++);
+  Z80Hot h = z80_hot_load(s);
+  ++h.rc;
+  uint8_t op = P::read(h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int pp = y >> 1;
@@ -758,25 +794,25 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         s.wz = uint16_t(bc + 1);
         if (y != 6) s.reg[y] = v;
         z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[v]));
-        s.icount -= 12;
-        return;
+        h.ic -= 12;
+        return z80_hot_save(s, h);
       }
       case 1: {  // OUT (C),r; r 6 sends 0
         uint16_t bc = z80_pair(s, Z80_B);
         P::out(bc, y == 6 ? 0 : s.reg[y]);
         s.wz = uint16_t(bc + 1);
-        s.icount -= 12;
-        return;
+        h.ic -= 12;
+        return z80_hot_save(s, h);
       }
       case 2: {  // SBC HL,rr / ADC HL,rr
         uint16_t v = pp == 3 ? s.sp : z80_pair(s, pp * 2);
         uint16_t hl = z80_pair(s, Z80_H);
         z80_set_pair(s, Z80_H, (y & 1) ? z80_adc16(s, hl, v) : z80_sbc16(s, hl, v));
-        s.icount -= 15;
-        return;
+        h.ic -= 15;
+        return z80_hot_save(s, h);
       }
       case 3: {  // LD (nn),rr / LD rr,(nn)
-        uint16_t a = z80_imm16<P>(s);
+        uint16_t a = z80_imm16<P>(h);
         if (y & 1) {
           uint16_t v = z80_read16<P>(a);
           if (pp == 3) s.sp = v; else z80_set_pair(s, pp * 2, v);
@@ -784,47 +820,48 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
           z80_write16<P>(a, pp == 3 ? s.sp : z80_pair(s, pp * 2));
         }
         s.wz = uint16_t(a + 1);
-        s.icount -= 20;
-        return;
+        h.ic -= 20;
+        return z80_hot_save(s, h);
       }
       case 4: {  // NEG
         uint8_t a = s.reg[Z80_A];
         s.reg[Z80_A] = 0;
         z80_alu<2>(s, a);
-        s.icount -= 8;
-        return;
+        h.ic -= 8;
+        return z80_hot_save(s, h);
       }
       case 5:  // RETN / RETI: both copy IFF2 into IFF1
-        s.pc = z80_pop<P>(s);
-        s.wz = s.pc;
+        h.pc = z80_pop<P>(s);
+        s.wz = h.pc;
         s.iff1 = s.iff2;
         s.attention = 1;
-        s.icount -= 14;
-        return;
+        h.ic -= 14;
+        return z80_hot_save(s, h);
       case 6: {  // IM 0/0/1/2 (the odd rows repeat them)
         static constexpr uint8_t modes[4] = {0, 0, 1, 2};
         s.im = modes[y & 3];
-        s.icount -= 8;
-        return;
+        h.ic -= 8;
+        return z80_hot_save(s, h);
       }
       default:
         switch (y) {
           case 0:  // LD I,A
             s.i = s.reg[Z80_A];
-            s.icount -= 9;
-            return;
+            h.ic -= 9;
+            return z80_hot_save(s, h);
           case 1:  // LD R,A
-            z80_set_r(s, s.reg[Z80_A]);
-            s.icount -= 9;
-            return;
+            h.rc = s.reg[Z80_A] & 0x7F;
+            s.r7 = s.reg[Z80_A] & 0x80;
+            h.ic -= 9;
+            return z80_hot_save(s, h);
           case 2:    // LD A,I
           case 3: {  // LD A,R
-            uint8_t v = y == 2 ? s.i : z80_r(s);
+            uint8_t v = y == 2 ? s.i : uint8_t((h.rc & 0x7F) | s.r7);
             s.reg[Z80_A] = v;
             z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53[v] |
                                 (s.iff2 ? Z80_FP : 0)));
-            s.icount -= 9;
-            return;
+            h.ic -= 9;
+            return z80_hot_save(s, h);
           }
           case 4:    // RRD
           case 5: {  // RLD
@@ -841,12 +878,12 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
             s.reg[Z80_A] = a;
             s.wz = uint16_t(hl + 1);
             z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[a]));
-            s.icount -= 18;
-            return;
+            h.ic -= 18;
+            return z80_hot_save(s, h);
           }
           default:
-            s.icount -= 8;
-            return;
+            h.ic -= 8;
+            return z80_hot_save(s, h);
         }
     }
   }
@@ -866,27 +903,27 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         unsigned n = v + s.reg[Z80_A];
         uint8_t f = uint8_t((s.reg[Z80_F] & (Z80_FS | Z80_FZ | Z80_FC)) | (bc ? Z80_FP : 0) |
                             (n & Z80_FX) | ((n << 4) & Z80_FY));
-        s.icount -= 16;
-        if (repeat && bc) z80_block_repeat(s, f);
+        h.ic -= 16;
+        if (repeat && bc) z80_block_repeat(s, h, f);
         z80_setf(s, f);
-        return;
+        return z80_hot_save(s, h);
       }
       case 1: {  // CPI CPD CPIR CPDR
         uint8_t v = P::read(hl);
         uint8_t a = s.reg[Z80_A];
         uint8_t r = uint8_t(a - v);
-        uint8_t h = (a ^ v ^ r) & Z80_FH;
+        uint8_t hf = (a ^ v ^ r) & Z80_FH;
         z80_set_pair(s, Z80_H, uint16_t(hl + step));
         uint16_t bc = uint16_t(z80_pair(s, Z80_B) - 1);
         z80_set_pair(s, Z80_B, bc);
         s.wz = uint16_t(s.wz + step);
-        uint8_t n = uint8_t(r - (h ? 1 : 0));
+        uint8_t n = uint8_t(r - (hf ? 1 : 0));
         uint8_t f = uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FN | (r & Z80_FS) | (r ? 0 : Z80_FZ) |
-                            h | (bc ? Z80_FP : 0) | (n & Z80_FX) | ((n << 4) & Z80_FY));
-        s.icount -= 16;
-        if (repeat && bc && r) z80_block_repeat(s, f);
+                            hf | (bc ? Z80_FP : 0) | (n & Z80_FX) | ((n << 4) & Z80_FY));
+        h.ic -= 16;
+        if (repeat && bc && r) z80_block_repeat(s, h, f);
         z80_setf(s, f);
-        return;
+        return z80_hot_save(s, h);
       }
       case 2: {  // INI IND INIR INDR
         uint16_t bc = z80_pair(s, Z80_B);
@@ -898,10 +935,10 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         z80_set_pair(s, Z80_H, uint16_t(hl + step));
         unsigned k = t + uint8_t(s.reg[Z80_C] + step);
         uint8_t f = z80_block_io_flags(b, t, k);
-        s.icount -= 16;
-        if (repeat && b) z80_block_io_repeat(s, f, t);
+        h.ic -= 16;
+        if (repeat && b) z80_block_io_repeat(s, h, f, t);
         z80_setf(s, f);
-        return;
+        return z80_hot_save(s, h);
       }
       default: {  // OUTI OUTD OTIR OTDR
         uint8_t t = P::read(hl);
@@ -914,14 +951,15 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         z80_set_pair(s, Z80_H, hl);
         unsigned k = t + uint8_t(hl);
         uint8_t f = z80_block_io_flags(b, t, k);
-        s.icount -= 16;
-        if (repeat && b) z80_block_io_repeat(s, f, t);
+        h.ic -= 16;
+        if (repeat && b) z80_block_io_repeat(s, h, f, t);
         z80_setf(s, f);
-        return;
+        return z80_hot_save(s, h);
       }
     }
   }
-  s.icount -= 8;  // every other ED opcode is an 8 T-state no-operation
+  h.ic -= 8;  // every other ED opcode is an 8 T-state no-operation
+  return z80_hot_save(s, h);
 }
 
 // ---------------------------------------------------------------------------
@@ -962,37 +1000,62 @@ inline int32_t z80_accept_nmi(Z80Cpu& s) {
 
 // ---------------------------------------------------------------------------
 // The run loop.
+// An instruction boundary with attention set; returns true when the slice
+// ends here.
 template <class P>
-Z80_INLINE void z80_step(Z80Cpu& s) {
-  s.q_prev = s.q;
-  s.q = 0;
-  ++s.r_count;
-  uint8_t op = P::read(s.pc++);
-  z80_dispatch<P, 0>(s, op);
+Z80_NOINLINE bool z80_boundary(Z80Cpu& s) {
+  if (s.stop) {
+    s.stop = 0;
+    s.attention = uint8_t(s.halted | s.ei_delay | P::pending(s));
+    s.slice_cut += s.icount;
+    s.icount = 0;
+    return true;
+  }
+  if (s.ei_delay) {
+    s.ei_delay = 0;  // the instruction after EI runs before any interrupt
+    return false;
+  }
+  P::interrupts(s);
+  s.attention = uint8_t(s.halted | P::pending(s));
+  if (s.halted) {
+    // Nothing can wake the processor inside the slice: burn it in
+    // 4-T-state no-operations, each an opcode fetch for R.
+    int32_t n = (s.icount + 3) / 4;
+    s.icount -= 4 * n;
+    s.r_count += uint32_t(n);
+    s.q_prev = s.q;
+    s.q = 0;
+    return true;
+  }
+  return s.icount <= 0;
 }
 
 template <class P>
+Z80_INLINE void z80_step(Z80Cpu& s, Z80Hot& h) {
+  s.q_prev = s.q;
+  s.q = 0;
+  ++h.rc;
+  uint8_t op = P::read(h.pc++);
+  z80_dispatch<P, 0>(s, h, op);
+}
+
+// Runs whole instructions while icount is positive. Interrupts, HALT, EI's
+// delay and an early end (stop) are looked at only when attention is set.
+template <class P>
 inline void z80_run_slice(Z80Cpu& s) {
-  while (s.icount > 0) {
+  Z80Hot h{s.pc, s.icount, s.r_count};
+  while (h.ic > 0) {
     if (s.attention) {
-      if (s.ei_delay) {
-        s.ei_delay = 0;  // the instruction after EI runs before any interrupt
-      } else {
-        P::interrupts(s);
-        s.attention = uint8_t(s.halted | P::pending(s));
-        if (s.halted) {
-          // Nothing can wake the processor inside the slice: burn it in
-          // 4-T-state no-operations, each an opcode fetch for R.
-          int32_t n = (s.icount + 3) / 4;
-          s.icount -= 4 * n;
-          s.r_count += uint32_t(n);
-          s.q_prev = s.q;
-          s.q = 0;
-          break;
-        }
-        if (s.icount <= 0) break;
-      }
+      s.pc = h.pc;
+      s.icount = h.ic;
+      s.r_count = h.rc;
+      bool done = z80_boundary<P>(s);
+      h = Z80Hot{s.pc, s.icount, s.r_count};
+      if (done) break;
     }
-    z80_step<P>(s);
+    z80_step<P>(s, h);
   }
+  s.pc = h.pc;
+  s.icount = h.ic;
+  s.r_count = h.rc;
 }

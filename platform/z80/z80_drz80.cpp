@@ -142,6 +142,7 @@ int32_t drz80_run(DrZ80Context* context, int32_t cycles) {
   drz_cpu.in_run = 1;
   drz_cpu.icount = cycles;
   drz_cpu.slice_cut = 0;
+  drz_cpu.stop = 0;
   DrzBus::interrupts(drz_cpu);
   z80_run_slice<DrzBus>(drz_cpu);
   drz_cpu.in_run = 0;
@@ -151,6 +152,6 @@ int32_t drz80_run(DrZ80Context* context, int32_t cycles) {
 
 void drz80_end_slice() {
   if (!drz_cpu.in_run) return;
-  drz_cpu.slice_cut += drz_cpu.icount;
-  drz_cpu.icount = 0;
+  drz_cpu.stop = 1;
+  drz_cpu.attention = 1;
 }

@@ -93,6 +93,7 @@ int32_t mamez80_run(int32_t cycles) {
   if (mame_cpu.in_run) return 0;  // the engine is not entered again from its own callbacks
   mame_cpu.in_run = 1;
   mame_cpu.slice_cut = 0;
+  mame_cpu.stop = 0;
   mame_cpu.icount = cycles - mame_pending_cycles;
   mame_pending_cycles = 0;
   mame_update_attention();
@@ -109,8 +110,8 @@ void mamez80_set_irq_line(int32_t line, int32_t state) {
 
 void mamez80_end_slice() {
   if (!mame_cpu.in_run) return;
-  mame_cpu.slice_cut += mame_cpu.icount;
-  mame_cpu.icount = 0;
+  mame_cpu.stop = 1;
+  mame_cpu.attention = 1;
 }
 
 uint32_t mamez80_read_register(int32_t reg) {

@@ -149,6 +149,20 @@ TEST_F(RenderFixture, InterlaceModeOneDrawsAsNoInterlace) {
   EXPECT_EQ(frame_checksum(320, 224), plain);
 }
 
+// After render_shutdown the tables are gone: a line drawn then touches
+// nothing, and render_init builds them again.
+TEST_F(RenderFixture, NoDrawingWithoutTheTables) {
+  base_setup(true);
+  render_shutdown();
+  EXPECT_EQ(render_lut_block, nullptr);
+  EXPECT_EQ(render_lut[0], nullptr);
+  render_frame();
+  expect_outside_untouched(0, 0);  // the whole surface is still the sentinel
+  ASSERT_EQ(render_init(), 1);
+  render_frame();
+  EXPECT_EQ(pixel(0, 0), colour_of(0x00));
+}
+
 // ---------------------------------------------------------------------------
 // Sweep: random memories, registers and even derived values (as a state file
 // could hold them) over every mode; must run clean under the sanitizers and

@@ -125,6 +125,27 @@ TEST_F(RenderFixture, SpriteLimitsH32) {
   EXPECT_EQ(pixel(160, 50), colour_of(0x00));
 }
 
+// Off-screen sprites count towards the budget: on line 60 (H32) a 32-pixel
+// sprite at X 95 (skipped) and one at X 96 (wholly in the left margin) use
+// 64 of the 256 pixels, so after six more the ninth is drawn and the tenth
+// is not. On line 90 a 32-pixel sprite at X 100 shows its last 4 pixels.
+TEST_F(RenderFixture, OffscreenSpritesCountTowardsTheBudget) {
+  base_setup(false);
+  for (uint32_t t = 20; t < 24; ++t) write_solid_tile(t, 15);
+  set_sprite(0, 95 - 128, 60, 4, 1, 0x2014, 1);
+  set_sprite(1, 96 - 128, 60, 4, 1, 0x2014, 2);
+  for (int i = 0; i < 6; ++i) set_sprite(2 + i, 32 * i, 60, 4, 1, 0x4014, 3 + i);
+  set_sprite(8, 200, 60, 4, 1, 0x6014, 9);  // ninth: drawn
+  set_sprite(9, 240, 60, 1, 1, 0x2014, 10);  // tenth: not drawn
+  set_sprite(10, 100 - 128, 90, 4, 1, 0x2014, 0);
+  render_frame();
+  EXPECT_EQ(pixel(0, 60), colour_of(0x2F));
+  EXPECT_EQ(pixel(210, 60), colour_of(0x3F));
+  EXPECT_EQ(pixel(245, 60), colour_of(0x00));
+  EXPECT_EQ(pixel(3, 90), colour_of(0x1F));
+  EXPECT_EQ(pixel(4, 90), colour_of(0x00));
+}
+
 // A link chain that loops lists one sprite again at each visit and fills the
 // line (H32: 16 entries, 64 steps).
 TEST_F(RenderFixture, LoopingLinkFillsTheList) {

@@ -103,8 +103,13 @@ int64_t calibrate(bool cyclone) {
   return cycles;
 }
 
+// The workload counts its passes at 0xFF000C; a run that never got there
+// went astray.
+bool workload_ran() { return m68k_read32(0xFF000C) > 0; }
+
 void BM_Musashi(benchmark::State& state) {
   const int64_t total = calibrate(false);
+  if (!workload_ran()) state.SkipWithError("the workload did not complete a pass");
   int64_t done = 0;
   for (auto _ : state) {
     load_program();
@@ -122,6 +127,7 @@ void BM_Musashi(benchmark::State& state) {
 
 void BM_Cyclone(benchmark::State& state) {
   const int64_t total = calibrate(true);
+  if (!workload_ran()) state.SkipWithError("the workload did not complete a pass");
   int64_t done = 0;
   for (auto _ : state) {
     load_program();

@@ -136,18 +136,22 @@ struct Cpu {
     s.flag_v = 0;
     s.flag_c = 0;
   }
+  // Operands are already cut to the size, so the carry (or borrow) is the
+  // bit just above it in a 64-bit sum.
   template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x = 0) {
-    uint32_t r = (d + src + x) & SIZE_MASK<S>;
-    s.flag_c = (((src & d) | (~r & (src | d))) & SIZE_MSB<S>) != 0;
-    s.flag_v = (((src ^ r) & (d ^ r)) & SIZE_MSB<S>) != 0;
-    s.flag_n = (r & SIZE_MSB<S>) != 0;
+    uint64_t sum = uint64_t{d} + src + x;
+    uint32_t r = static_cast<uint32_t>(sum) & SIZE_MASK<S>;
+    s.flag_c = static_cast<uint32_t>(sum >> SIZE_BITS<S>) & 1;
+    s.flag_v = (((src ^ r) & (d ^ r)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.flag_n = r >> (SIZE_BITS<S> - 1);
     return r;
   }
   template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x = 0) {
-    uint32_t r = (d - src - x) & SIZE_MASK<S>;
-    s.flag_c = (((src & ~d) | (r & (src | ~d))) & SIZE_MSB<S>) != 0;
-    s.flag_v = (((src ^ d) & (r ^ d)) & SIZE_MSB<S>) != 0;
-    s.flag_n = (r & SIZE_MSB<S>) != 0;
+    uint64_t diff = uint64_t{d} - src - x;
+    uint32_t r = static_cast<uint32_t>(diff) & SIZE_MASK<S>;
+    s.flag_c = static_cast<uint32_t>(diff >> SIZE_BITS<S>) & 1;
+    s.flag_v = (((src ^ d) & (r ^ d)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.flag_n = r >> (SIZE_BITS<S> - 1);
     return r;
   }
 

@@ -213,6 +213,23 @@ TEST_F(DmaTest, CopyLengthZeroMoves65536BytesWithSourceWrap) {
   EXPECT_EQ(dirty_tile_count, VDP_TILE_COUNT);
 }
 
+TEST_F(DmaTest, CopySourceWrapsAt64K) {
+  vram[0xFFFE] = 1;
+  vram[0xFFFF] = 2;
+  vram[0x0000] = 3;
+  set_reg(15, 1);
+  set_dma_length(3);
+  set_reg(21, 0xFE);
+  set_reg(22, 0xFF);
+  set_reg(23, 0xC0);
+  command(CODE_VRAM_COPY, 0x0100);
+  EXPECT_EQ(vram[0x100], 1);
+  EXPECT_EQ(vram[0x101], 2);
+  EXPECT_EQ(vram[0x102], 3);
+  EXPECT_EQ(vdp_reg[21], 0xFE);
+  EXPECT_EQ(vdp_reg[22], 0xFF);
+}
+
 TEST_F(DmaTest, CopyLeavesMirrorAlone) {
   vram[0x400] = 0x77;
   set_reg(15, 1);

@@ -219,6 +219,10 @@ TEST_F(VdpTest, CramAddressWrapsAt64Entries) {
   command(CODE_CRAM_WRITE, 0x0082);  // entry (0x82 >> 1) & 0x3F = 1
   vdp_data_write(0x000E);
   EXPECT_EQ(cram[1], 0x1C0);
+  command(CODE_CRAM_WRITE, 0x0042);  // entry 33
+  vdp_data_write(0x0E00);
+  command(CODE_CRAM_READ, 0x00C2);  // entry 33 again, not 1
+  EXPECT_EQ(vdp_data_read(), 0x0E00);
 }
 
 struct CramCallbackCase {
@@ -301,6 +305,14 @@ TEST_F(VdpTest, StatusReadEndsHalfCommand) {
   vdp_ctrl_read();
   EXPECT_EQ(vdp_cmd_pending, 0);
   vdp_ctrl_write(0x8F02);  // now a register write again
+  EXPECT_EQ(vdp_reg[15], 2);
+}
+
+TEST_F(VdpTest, DataReadEndsHalfCommand) {
+  vdp_ctrl_write(0x0000);
+  vdp_data_read();
+  EXPECT_EQ(vdp_cmd_pending, 0);
+  vdp_ctrl_write(0x8F02);
   EXPECT_EQ(vdp_reg[15], 2);
 }
 

@@ -188,9 +188,18 @@ TEST_F(VdpTest, ResetClearsStateAndRestoresDerivedValuesOfClearedRegisters) {
   set_reg(5, 0x7F);
   set_reg(7, 0x21);
   set_reg(16, 0x33);
-  command(CODE_VRAM_WRITE, 0x1234);
+  set_reg(3, 0x3E);
+  set_reg(4, 0x07);
+  set_reg(13, 0x3F);
+  command(CODE_VRAM_WRITE, 0xD234);  // latches address bits 14-15
   vdp_data_write(0xFFFF);
   vdp_ctrl_write(0x4000);
+  cram[9] = 0x1FF;
+  vsram[9] = 0xFFFF;
+  sprite_table_cache[9] = 0xFF;
+  dma_fill_pending = 1;
+  vdp_reserved_16 = 0x1111;
+  vdp_reserved_32 = 0x22222222;
   vdp_status = 0x00FF;
   hint_pending = vint_pending = 1;
   hint_counter = 7;
@@ -203,7 +212,14 @@ TEST_F(VdpTest, ResetClearsStateAndRestoresDerivedValuesOfClearedRegisters) {
 
   for (uint8_t r : vdp_reg) ASSERT_EQ(r, 0);
   for (uint8_t b : vram) ASSERT_EQ(b, 0);
+  for (uint16_t c : cram) ASSERT_EQ(c, 0);
+  for (uint16_t w : vsram) ASSERT_EQ(w, 0);
+  for (uint8_t b : sprite_table_cache) ASSERT_EQ(b, 0);
   EXPECT_EQ(vdp_cmd_pending, 0);
+  EXPECT_EQ(vdp_addr_latch, 0);
+  EXPECT_EQ(dma_fill_pending, 0);
+  EXPECT_EQ(vdp_reserved_16, 0);
+  EXPECT_EQ(vdp_reserved_32, 0u);
   EXPECT_EQ(vdp_code, 0);
   EXPECT_EQ(vdp_addr, 0);
   EXPECT_EQ(vdp_status, 0);
@@ -211,9 +227,11 @@ TEST_F(VdpTest, ResetClearsStateAndRestoresDerivedValuesOfClearedRegisters) {
   EXPECT_EQ(interlace_double, 0);
   EXPECT_EQ(visible_lines, 224);
   EXPECT_EQ(dirty_tile_count, 0);
-  EXPECT_EQ(tile_dirty_rows[0x1234 >> 5], 0);
+  EXPECT_EQ(dirty_tiles[0], 0);
+  EXPECT_EQ(tile_dirty_rows[0xD234 >> 5], 0);
   EXPECT_EQ(pattern_cache[PATTERN_CACHE_SIZE - 1], 0);
   EXPECT_EQ(plane_a_base | sprite_table_base | backdrop_index, 0);
+  EXPECT_EQ(window_base | plane_b_base | hscroll_base, 0);
   EXPECT_EQ(sprite_table_base_mask, 0xFE00);
   EXPECT_EQ(sprite_table_index_mask, 0x01FF);
   EXPECT_EQ(plane_row_shift, 6);

@@ -669,6 +669,7 @@ on_hint:
     move.b  VDP_HV, d0
     cmpi.w  #224, d0
     bhs.s   1f
+    add.b   d0, d0                         | two wave steps a line
     move.b  wave_phase, d1
     add.b   d1, d0
     bsr.s   wave_at
@@ -677,8 +678,7 @@ on_hint:
 1:  movem.l (sp)+, d0-d1/a0
     rte
 
-| d0 = wave index (byte) -> d0 = plane B scroll: sine x 3 / 16 (+-12), plus
-| a slow drift to the right.
+| d0 = wave index (byte) -> d0 = plane B scroll: sine x 3 / 16 (+-12).
 wave_at:
     andi.w  #0xFF, d0
     add.w   d0, d0

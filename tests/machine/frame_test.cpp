@@ -15,17 +15,19 @@ struct Faces {
   bool drz80;
 };
 
+void frame_setup(Faces faces) {
+  test_machine_setup(faces.cyclone, faces.drz80);
+  z80_reset_line = 1;  // Z80 running, bus not requested
+  z80_busreq = 0;
+  z80_busack = 1;
+  sound_state.enabled = 1;
+  v_counter = -1;  // frame-start events show as line -1
+}
+
 class FrameStep : public ::testing::TestWithParam<Faces> {
  protected:
   void SetUp() override { setup(); }
-  void setup() {
-    test_machine_setup(GetParam().cyclone, GetParam().drz80);
-    z80_reset_line = 1;  // Z80 running, bus not requested
-    z80_busreq = 0;
-    z80_busack = 1;
-    sound_state.enabled = 1;
-    v_counter = -1;  // frame-start events show as line -1
-  }
+  void setup() { frame_setup(GetParam()); }
 };
 
 std::vector<int32_t> args(Ev kind) {
@@ -327,32 +329,36 @@ TEST_P(FrameStep, CycloneOvershootCarry) {
 
 // The MAME core may take the interrupt inside the assertion; its
 // acknowledge then leaves nothing for the next line's withdrawal.
-TEST_P(FrameStep, Z80InterruptAcceptedInsideTheAssertion) {
-  if (GetParam().drz80) GTEST_SKIP() << "DrZ80 takes requests at its next run";
-  fake_mame_accepts_irq = true;
-  ASSERT_EQ(system_run_frame(0), 1);
-  const std::vector<Event> irq = fake_filter(Ev::Z80_IRQ);
-  ASSERT_EQ(irq.size(), 2u) << fake_describe(irq);
-  EXPECT_EQ(irq[0].arg, 1);
-  EXPECT_EQ(irq[0].line, 224);
-  EXPECT_EQ(irq[1].arg, 0);
-  EXPECT_EQ(irq[1].line, 224) << "withdrawn by the acknowledge, not by line 225";
-  EXPECT_EQ(z80_irq_pending, 0);
+TEST(FrameStepMame, Z80InterruptAcceptedInsideTheAssertion) {
+  for (bool cyclone : {false, true}) {
+    frame_setup({cyclone, false});
+    fake_mame_accepts_irq = true;
+    ASSERT_EQ(system_run_frame(0), 1);
+    const std::vector<Event> irq = fake_filter(Ev::Z80_IRQ);
+    ASSERT_EQ(irq.size(), 2u) << fake_describe(irq);
+    EXPECT_EQ(irq[0].arg, 1);
+    EXPECT_EQ(irq[0].line, 224);
+    EXPECT_EQ(irq[1].arg, 0);
+    EXPECT_EQ(irq[1].line, 224) << "withdrawn by the acknowledge, not by line 225";
+    EXPECT_EQ(z80_irq_pending, 0);
+  }
 }
 
-TEST_P(FrameStep, DrZ80RequestFields) {
-  if (!GetParam().drz80) GTEST_SKIP();
-  uint32_t vector_at_225 = 0, pending_at_225 = 9;
-  fake_z80_run_hook = [&](int32_t) {
-    if (v_counter == 225) {
-      vector_at_225 = drz80_ctx.irq_vector;
-      pending_at_225 = drz80_ctx.irq_pending;
-    }
-  };
-  ASSERT_EQ(system_run_frame(0), 1);
-  EXPECT_EQ(pending_at_225, 1u) << "held until line 225's slice has run";
-  EXPECT_EQ(vector_at_225, 0xFFu);
-  EXPECT_EQ(drz80_ctx.irq_pending, 0);
+TEST(FrameStepDrZ80, RequestFieldsHeldUntilTheNextSlice) {
+  for (bool cyclone : {false, true}) {
+    frame_setup({cyclone, true});
+    uint32_t vector_at_225 = 0, pending_at_225 = 9;
+    fake_z80_run_hook = [&](int32_t) {
+      if (v_counter == 225) {
+        vector_at_225 = drz80_ctx.irq_vector;
+        pending_at_225 = drz80_ctx.irq_pending;
+      }
+    };
+    ASSERT_EQ(system_run_frame(0), 1);
+    EXPECT_EQ(pending_at_225, 1u) << "held until line 225's slice has run";
+    EXPECT_EQ(vector_at_225, 0xFFu);
+    EXPECT_EQ(drz80_ctx.irq_pending, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, FrameStep,

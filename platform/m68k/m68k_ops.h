@@ -817,9 +817,9 @@ template <class F> void op_stop(uint32_t) {
   C::use(4);
   C::set_sr(C::fetch16());
   C::s.stopped = 1;
-  // The run ends here; the rest of its budget passes halted.
-  if (C::s.cycles > 0) C::s.cycles = 0;
-  C::sr_written();
+  C::sr_written();  // a level above the new mask ends the STOP at once
+  // Still halted: the run ends here and the rest of its budget passes.
+  if (C::s.stopped && C::s.cycles > 0) C::s.cycles = 0;
 }
 
 template <class F> void op_swap(uint32_t op) {

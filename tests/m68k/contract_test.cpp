@@ -280,6 +280,32 @@ TEST(Stop, MusashiHaltsUntilAnInterruptAboveTheMask) {
   EXPECT_EQ(get(MUSASHI).pc, HANDLER + 4);
 }
 
+TEST(Stop, APendingLevelAboveTheNewMaskEndsTheStopAtOnce) {
+  for (Face f : {MUSASHI, CYCLONE}) {
+    clear_memory();
+    flat_poke32(28 * 4, HANDLER);
+    poke_words(CODE, {0x4E72, 0x2000});  // stop #0x2000
+    for (uint32_t i = 0; i < 32; ++i) flat_poke16(HANDLER + 2 * i, 0x4E71);
+    put(f, supervisor_at(CODE, 0x2700));
+    int used;
+    if (f == MUSASHI) {
+      musashi_set_irq_level(4);  // masked for now
+      used = musashi_run(100);
+    } else {
+      cyc.irq_level = 4;
+      cyc.cycles = 100;
+      cyclone_run(&cyc);
+      used = 100 - cyc.cycles;
+    }
+    // STOP 4 + interrupt 44, then NOPs for the rest: 13 fit in the 52 left
+    // (Musashi runs while cycles remain, Cyclone while none are owed).
+    uint32_t nops = f == MUSASHI ? 13 : 14;
+    EXPECT_EQ(get(f).pc, HANDLER + 2 * nops) << face_name(f);
+    EXPECT_EQ(used, static_cast<int>(48 + 4 * nops)) << face_name(f);
+    EXPECT_EQ(flat_peek32(SSP - 4), CODE + 4) << face_name(f);
+  }
+}
+
 TEST(Stop, CycloneReturnsAtOnceWhileHaltedAndWakesAtEntry) {
   clear_memory();
   flat_poke32(28 * 4, HANDLER);

@@ -129,6 +129,23 @@ TEST_P(Machine, Z80HoldsItselfInReset) {
   }
 }
 
+// The battery RAM answers the program's byte accesses under both 68000
+// engines; word accesses see the cartridge.
+TEST_P(Machine, BatteryRamUnderEveryEngine) {
+  boot(SRAM_CART, GetParam());
+  ASSERT_NE(sram_data, nullptr);
+  ASSERT_EQ(sram_start, 0x200000u);
+  ASSERT_EQ(sram_size, 0x4000u);
+  EXPECT_EQ(sram_enabled, 1);
+  sram_data[0] = 41;  // as a battery-RAM file would have left it
+  ASSERT_EQ(run_frames(2), 2);
+  EXPECT_EQ(m68k_read32(0xFF0000), 0x5A7E0001u);
+  EXPECT_EQ(m68k_read8(0xFF0004), 41u);
+  EXPECT_EQ(m68k_read8(0xFF0005), 42u);
+  EXPECT_EQ(sram_data[0], 42);
+  EXPECT_EQ(m68k_read16(0xFF0006), 0u) << "beyond the image the cartridge reads 0";
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, Machine,
                          ::testing::Values(Faces{false, false}, Faces{false, true}, Faces{true, false},
                                            Faces{true, true}),

@@ -89,9 +89,14 @@ uint8_t system_run_frame(int32_t skip) {
       if (line < visible_lines - 1) render_parse_sprites(line + 129);
     }
 
+    // The counter expires when it counts down past 0; a value at or below
+    // 0 (only a loaded state can hold one below) expires at once, without
+    // counting further down.
     if (line > visible_lines) {
       hint_counter = vdp_reg[10];
-    } else if (--hint_counter < 0) {
+    } else if (hint_counter > 0) {
+      --hint_counter;
+    } else {
       hint_counter = vdp_reg[10];
       hint_pending = 1;
       if (vdp_reg[0] & 0x10) m68k_set_irq(HINT_LEVEL);

@@ -98,6 +98,7 @@ TEST_P(FrameStep, LinePlan) {
       {"224 lines, counter one too high never expires", 224, 7, 225, 0, 224, {}},
       {"reload from register 10 after expiry", 224, 99, 10, 0, 224, {10, 110, 210}},
       {"skipped frame still counts", 224, 0, 0, 1, 0, range(0, 224)},
+      {"a counter below 0 (from a state file) expires on line 0", 224, 99, -5, 0, 224, {0, 100, 200}},
   };
   for (const Row& r : rows) {
     setup();

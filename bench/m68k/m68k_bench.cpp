@@ -85,7 +85,7 @@ void cyclone_reset_flat() {
 }
 
 // Cycles that CALIBRATION_INSTRUCTIONS instructions take from reset.
-int64_t calibrate(bool cyclone) {
+[[gnu::noinline]] int64_t calibrate(bool cyclone) {
   load_program();
   int64_t cycles = 0;
   if (cyclone) {

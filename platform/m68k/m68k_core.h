@@ -23,6 +23,10 @@
 #include <cstdint>
 #include <cstring>
 
+// Small helpers are forced inline so that a handler's constant arguments
+// (operation kind, size) fold away.
+#define M68K_INLINE [[gnu::always_inline]] inline
+
 namespace m68k_core {
 
 // The processor's programmer-visible state (one record per face).
@@ -58,10 +62,6 @@ enum Vector : uint32_t {
   VEC_LINE_A = 10, VEC_LINE_F = 11, VEC_AUTOVECTOR_BASE = 24, VEC_TRAP_BASE = 32,
 };
 
-// Small helpers are forced inline so that a handler's constant arguments
-// (operation kind, size) fold away.
-#define M68K_INLINE [[gnu::always_inline]] inline
-
 constexpr int EXCEPTION_CYCLES = 34;  // illegal, privilege, line A/F, TRAP, TRAPV
 constexpr int INTERRUPT_CYCLES = 44;
 
@@ -80,10 +80,10 @@ struct Cpu {
     else if constexpr (S == 2) Face::write16(address, value & 0xFFFF);
     else Face::write32(address, value);
   }
-  static uint32_t fetch16() {
-    uint32_t w = Face::fetch16(s.pc);
-    s.pc += 2;
-    return w;
+  M68K_INLINE static uint32_t fetch16() {
+    uint32_t pc = s.pc;
+    s.pc = pc + 2;
+    return Face::fetch16(pc);
   }
   static uint32_t fetch32() {
     uint32_t hi = fetch16();

@@ -390,6 +390,28 @@ TEST(CycloneRegion, SequentialFetchesLeaveTheRegionThroughFetch16) {
   EXPECT_EQ(get(CYCLONE).pc, CODE + 18);
 }
 
+// --- opcodes the 68000 does not have ---------------------------------------
+
+TEST(Illegal, LaterProcessorsOpcodesTakeTheIllegalVectorOnBothFaces) {
+  // ILLEGAL itself, then encodings that only later processors define:
+  // RTD, MOVEC, MOVES, EXTB.L, MOVE from CCR, BKPT, LINK.L, CAS, CHK.L.
+  const uint16_t opcodes[] = {0x4AFC, 0x4E74, 0x4E7A, 0x0E10, 0x49C0, 0x42C0, 0x4848, 0x480A, 0x0AD0, 0x4100};
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (uint16_t op : opcodes) {
+      clear_memory();
+      flat_poke32(4 * 4, HANDLER);
+      poke_words(CODE, {op, 0x0000, 0x0000});
+      put(f, supervisor_at(CODE, 0x2704));
+      int used = step(f);
+      Regs after = get(f);
+      EXPECT_EQ(after.pc, HANDLER) << face_name(f) << " " << std::hex << op;
+      EXPECT_EQ(flat_peek32(SSP - 4), CODE) << face_name(f) << " " << std::hex << op;  // the opcode itself
+      EXPECT_EQ(flat_peek16(SSP - 6), 0x2704u);
+      EXPECT_EQ(used, 34) << face_name(f) << " " << std::hex << op;
+    }
+  }
+}
+
 // --- TAS ----------------------------------------------------------------
 
 struct TasRow {

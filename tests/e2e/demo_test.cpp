@@ -238,6 +238,27 @@ TEST_P(DemoOnEngines, RightFor30FramesMovesTheFaceRight) {
   EXPECT_EQ(rt_released, normal565(TEXT_BAR));  // '-' has no top bar
 }
 
+// Skipping frames only leaves the picture undrawn: after 299 skipped frames
+// the 300th is drawn exactly as in the scene where every frame was, and the
+// sound is the same sample for sample.
+TEST_P(DemoOnEngines, SkippedFramesChangeNothingButTheDrawing) {
+  const RunnerResult& drawn = scene(GetParam());
+  RunnerSetup setup;
+  setup.cart_path = cart("QVL_DEMO_CART");
+  setup.cyclone = GetParam().cyclone;
+  setup.drz80 = GetParam().drz80;
+  setup.sample_rate = RATE;
+  setup.pad_script = SCENE_SCRIPT;
+  RunnerResult r;
+  ASSERT_TRUE(runner_begin(setup, r)) << r.stop_reason;
+  for (int32_t f = 0; f < SCENE_FRAMES; ++f)
+    if (!runner_frame(f < SCENE_FRAMES - 1, r)) break;
+  runner_end();
+  EXPECT_FALSE(r.stopped_early) << r.stop_reason;
+  EXPECT_EQ(runner_picture_checksum(r), runner_picture_checksum(drawn));
+  EXPECT_TRUE(r.samples == drawn.samples);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllEngines, DemoOnEngines, testing::ValuesIn(ENGINES),
                          [](const testing::TestParamInfo<Engines>& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,8 @@
 // known, sets the flags, and performs its final write last.
 #pragma once
 
+#include <bit>
+
 #include "platform/m68k/m68k_core.h"
 
 namespace m68k_core {
@@ -141,7 +143,7 @@ template <class F, int K, int S, int M> void op_quick(uint32_t op) {
     uint32_t ry = op & 7;
     C::template set_dn<S>(ry, alu<F, S>(K, C::s.d[ry] & SIZE_MASK<S>, q));
   } else if constexpr (M == M_AN) {
-    C::use(S == 2 ? 8 : 8);
+    C::use(8);
     if constexpr (K == K_ADD) C::s.a[op & 7] += q;
     else C::s.a[op & 7] -= q;
   } else {
@@ -439,11 +441,11 @@ template <class F, int SIGNED, int M> void op_mul(uint32_t op) {
   int n;
   if constexpr (SIGNED) {
     uint32_t x = src << 1;
-    n = __builtin_popcount((x ^ (x >> 1)) & 0xFFFF);
+    n = std::popcount((x ^ (x >> 1)) & 0xFFFF);
     r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s.d[rx])) *
                               static_cast<int32_t>(static_cast<int16_t>(src)));
   } else {
-    n = __builtin_popcount(src);
+    n = std::popcount(src);
     r = (s.d[rx] & 0xFFFF) * src;
   }
   C::use(38 + 2 * n + ea_time<M, 2>());
@@ -913,7 +915,7 @@ template <class F, int S, int M> void op_movem_to_mem(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t list = C::fetch16();
-  int n = __builtin_popcount(list);
+  int n = std::popcount(list);
   constexpr int extra = M == M_DI ? 4 : M == M_IX ? 6 : M == M_AW ? 4 : M == M_AL ? 8 : 0;
   C::use(8 + extra + (S == 4 ? 8 : 4) * n);
   if constexpr (M == M_PD) {
@@ -946,7 +948,7 @@ template <class F, int S, int M> void op_movem_to_reg(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t list = C::fetch16();
-  int n = __builtin_popcount(list);
+  int n = std::popcount(list);
   constexpr int extra = M == M_DI ? 4 : M == M_IX ? 6 : M == M_AW ? 4 : M == M_AL ? 8 : M == M_PCDI ? 4 : M == M_PCIX ? 6 : 0;
   C::use(12 + extra + (S == 4 ? 8 : 4) * n);
   uint32_t ry = op & 7;

@@ -65,12 +65,13 @@ struct Z80Cpu {
   uint8_t stop;         // end the slice at the next instruction boundary
 };
 
-// The three fields every instruction updates - PC, the T-states left and the
-// opcode-fetch count - travel as a small value the compiler keeps in host
+// The fields every instruction updates - PC, the q latch, the T-states left
+// and the opcode-fetch count - travel as a small value the compiler keeps in host
 // registers during a slice; Z80Cpu's pc, icount and r_count hold them only
 // at the slice's boundaries and across the out-of-line instruction groups.
 struct Z80Hot {
   uint16_t pc;
+  uint8_t q, q_prev;
   int32_t ic;
   uint32_t rc;
 };
@@ -80,10 +81,14 @@ struct Z80Hot {
 // value goes through the stack in pieces and stalls the reload).
 Z80_INLINE void z80_hot_save(Z80Cpu& s, const Z80Hot& h) {
   s.pc = h.pc;
+  s.q = h.q;
+  s.q_prev = h.q_prev;
   s.icount = h.ic;
   s.r_count = h.rc;
 }
-Z80_INLINE Z80Hot z80_hot_load(const Z80Cpu& s) { return Z80Hot{s.pc, s.icount, s.r_count}; }
+Z80_INLINE Z80Hot z80_hot_load(const Z80Cpu& s) {
+  return Z80Hot{s.pc, s.q, s.q_prev, s.icount, s.r_count};
+}
 
 // ---------------------------------------------------------------------------
 // Flag tables: S, Z, bits 5/3 of a result, and the same with even parity.
@@ -125,9 +130,9 @@ Z80_INLINE void z80_set_af(Z80Cpu& s, uint16_t v) {
   s.reg[Z80_A] = uint8_t(v >> 8);
   s.reg[Z80_F] = uint8_t(v);
 }
-Z80_INLINE void z80_setf(Z80Cpu& s, uint8_t f) {
+Z80_INLINE void z80_setf(Z80Cpu& s, Z80Hot& h, uint8_t f) {
   s.reg[Z80_F] = f;
-  s.q = f;
+  h.q = f;
 }
 
 // High-byte register index of HL, IX or IY for prefix X (0 none, 1 DD, 2 FD).
@@ -190,13 +195,13 @@ Z80_INLINE uint16_t z80_hl_address(Z80Cpu& s, Z80Hot& h) {
 // ---------------------------------------------------------------------------
 // Arithmetic and logic.
 template <int OPN>  // 0 ADD 1 ADC 2 SUB 3 SBC 4 AND 5 XOR 6 OR 7 CP
-Z80_INLINE void z80_alu(Z80Cpu& s, uint8_t v) {
+Z80_INLINE void z80_alu(Z80Cpu& s, Z80Hot& h, uint8_t v) {
   unsigned a = s.reg[Z80_A];
   if constexpr (OPN == 0 || OPN == 1) {
     unsigned c = OPN == 1 ? (s.reg[Z80_F] & Z80_FC) : 0;
     unsigned r = a + v + c;
     uint8_t res = uint8_t(r);
-    z80_setf(s, uint8_t(Z80_FLAGS.sz53[res] | ((a ^ v ^ r) & Z80_FH) |
+    z80_setf(s, h, uint8_t(Z80_FLAGS.sz53[res] | ((a ^ v ^ r) & Z80_FH) |
                         (((a ^ ~unsigned(v)) & (a ^ r) & 0x80) >> 5) | (r >> 8)));
     s.reg[Z80_A] = res;
   } else if constexpr (OPN == 2 || OPN == 3 || OPN == 7) {
@@ -204,78 +209,78 @@ Z80_INLINE void z80_alu(Z80Cpu& s, uint8_t v) {
     unsigned r = a - v - c;
     uint8_t res = uint8_t(r);
     uint8_t xy = OPN == 7 ? (v & Z80_FXY) : (res & Z80_FXY);
-    z80_setf(s, uint8_t((res & Z80_FS) | (res ? 0 : Z80_FZ) | xy | ((a ^ v ^ r) & Z80_FH) |
+    z80_setf(s, h, uint8_t((res & Z80_FS) | (res ? 0 : Z80_FZ) | xy | ((a ^ v ^ r) & Z80_FH) |
                         (((a ^ v) & (a ^ r) & 0x80) >> 5) | Z80_FN | ((r >> 8) & Z80_FC)));
     if constexpr (OPN != 7) s.reg[Z80_A] = res;
   } else if constexpr (OPN == 4) {
     uint8_t res = uint8_t(a & v);
-    z80_setf(s, Z80_FLAGS.sz53p[res] | Z80_FH);
+    z80_setf(s, h, Z80_FLAGS.sz53p[res] | Z80_FH);
     s.reg[Z80_A] = res;
   } else if constexpr (OPN == 5) {
     uint8_t res = uint8_t(a ^ v);
-    z80_setf(s, Z80_FLAGS.sz53p[res]);
+    z80_setf(s, h, Z80_FLAGS.sz53p[res]);
     s.reg[Z80_A] = res;
   } else {
     uint8_t res = uint8_t(a | v);
-    z80_setf(s, Z80_FLAGS.sz53p[res]);
+    z80_setf(s, h, Z80_FLAGS.sz53p[res]);
     s.reg[Z80_A] = res;
   }
 }
 
-Z80_INLINE void z80_alu_dyn(Z80Cpu& s, int opn, uint8_t v) {
+Z80_INLINE void z80_alu_dyn(Z80Cpu& s, Z80Hot& h, int opn, uint8_t v) {
   switch (opn) {
-    case 0: z80_alu<0>(s, v); break;
-    case 1: z80_alu<1>(s, v); break;
-    case 2: z80_alu<2>(s, v); break;
-    case 3: z80_alu<3>(s, v); break;
-    case 4: z80_alu<4>(s, v); break;
-    case 5: z80_alu<5>(s, v); break;
-    case 6: z80_alu<6>(s, v); break;
-    default: z80_alu<7>(s, v); break;
+    case 0: z80_alu<0>(s, h, v); break;
+    case 1: z80_alu<1>(s, h, v); break;
+    case 2: z80_alu<2>(s, h, v); break;
+    case 3: z80_alu<3>(s, h, v); break;
+    case 4: z80_alu<4>(s, h, v); break;
+    case 5: z80_alu<5>(s, h, v); break;
+    case 6: z80_alu<6>(s, h, v); break;
+    default: z80_alu<7>(s, h, v); break;
   }
 }
 
-Z80_INLINE uint8_t z80_inc8(Z80Cpu& s, uint8_t v) {
+Z80_INLINE uint8_t z80_inc8(Z80Cpu& s, Z80Hot& h, uint8_t v) {
   uint8_t r = uint8_t(v + 1);
-  z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53[r] | ((r & 0x0F) ? 0 : Z80_FH) |
+  z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53[r] | ((r & 0x0F) ? 0 : Z80_FH) |
                       (r == 0x80 ? Z80_FP : 0)));
   return r;
 }
-Z80_INLINE uint8_t z80_dec8(Z80Cpu& s, uint8_t v) {
+Z80_INLINE uint8_t z80_dec8(Z80Cpu& s, Z80Hot& h, uint8_t v) {
   uint8_t r = uint8_t(v - 1);
-  z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FN | Z80_FLAGS.sz53[r] |
+  z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FN | Z80_FLAGS.sz53[r] |
                       ((v & 0x0F) ? 0 : Z80_FH) | (r == 0x7F ? Z80_FP : 0)));
   return r;
 }
 
-Z80_INLINE uint16_t z80_add16(Z80Cpu& s, uint16_t a, uint16_t v) {
+Z80_INLINE uint16_t z80_add16(Z80Cpu& s, Z80Hot& h, uint16_t a, uint16_t v) {
   unsigned r = unsigned(a) + v;
   s.wz = uint16_t(a + 1);
-  z80_setf(s, uint8_t((s.reg[Z80_F] & (Z80_FS | Z80_FZ | Z80_FP)) | ((r >> 16) & Z80_FC) |
+  z80_setf(s, h, uint8_t((s.reg[Z80_F] & (Z80_FS | Z80_FZ | Z80_FP)) | ((r >> 16) & Z80_FC) |
                       (((a ^ v ^ r) >> 8) & Z80_FH) | ((r >> 8) & Z80_FXY)));
   return uint16_t(r);
 }
-Z80_INLINE uint16_t z80_adc16(Z80Cpu& s, uint16_t a, uint16_t v) {
+Z80_INLINE uint16_t z80_adc16(Z80Cpu& s, Z80Hot& h, uint16_t a, uint16_t v) {
   unsigned r = unsigned(a) + v + (s.reg[Z80_F] & Z80_FC);
   uint16_t res = uint16_t(r);
   s.wz = uint16_t(a + 1);
-  z80_setf(s, uint8_t(((r >> 16) & Z80_FC) | ((res >> 8) & (Z80_FS | Z80_FXY)) |
+  z80_setf(s, h, uint8_t(((r >> 16) & Z80_FC) | ((res >> 8) & (Z80_FS | Z80_FXY)) |
                       (((a ^ v ^ r) >> 8) & Z80_FH) |
                       (((~(unsigned(a) ^ v)) & (a ^ r) & 0x8000) >> 13) | (res ? 0 : Z80_FZ)));
   return res;
 }
-Z80_INLINE uint16_t z80_sbc16(Z80Cpu& s, uint16_t a, uint16_t v) {
+Z80_INLINE uint16_t z80_sbc16(Z80Cpu& s, Z80Hot& h, uint16_t a, uint16_t v) {
   unsigned r = unsigned(a) - v - (s.reg[Z80_F] & Z80_FC);
   uint16_t res = uint16_t(r);
   s.wz = uint16_t(a + 1);
-  z80_setf(s, uint8_t(Z80_FN | ((r >> 16) & Z80_FC) | ((res >> 8) & (Z80_FS | Z80_FXY)) |
+  z80_setf(s, h, uint8_t(Z80_FN | ((r >> 16) & Z80_FC) | ((res >> 8) & (Z80_FS | Z80_FXY)) |
                       (((a ^ v ^ r) >> 8) & Z80_FH) | (((a ^ v) & (a ^ r) & 0x8000) >> 13) |
                       (res ? 0 : Z80_FZ)));
   return res;
 }
 
 // CB rotates and shifts by the 3-bit operation field.
-Z80_INLINE uint8_t z80_rot(Z80Cpu& s, int op, uint8_t v) {
+Z80_INLINE uint8_t z80_rot(Z80Cpu& s, Z80Hot& h, int op, uint8_t v) {
   unsigned c, r;
   switch (op) {
     case 0: c = v >> 7; r = unsigned(v << 1) | c; break;                       // RLC
@@ -288,15 +293,15 @@ Z80_INLINE uint8_t z80_rot(Z80Cpu& s, int op, uint8_t v) {
     default: c = v & 1; r = unsigned(v >> 1); break;                           // SRL
   }
   uint8_t res = uint8_t(r);
-  z80_setf(s, uint8_t(Z80_FLAGS.sz53p[res] | c));
+  z80_setf(s, h, uint8_t(Z80_FLAGS.sz53p[res] | c));
   return res;
 }
 
 // BIT n: bits 3/5 come from the operand for registers, from MEMPTR's high
 // byte for (HL) and from the address's high byte for (IX+d).
-Z80_INLINE void z80_bit(Z80Cpu& s, int n, uint8_t v, uint8_t xy_source) {
+Z80_INLINE void z80_bit(Z80Cpu& s, Z80Hot& h, int n, uint8_t v, uint8_t xy_source) {
   uint8_t t = uint8_t(v & (1u << n));
-  z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FH | (t ? 0 : (Z80_FZ | Z80_FP)) |
+  z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FH | (t ? 0 : (Z80_FZ | Z80_FP)) |
                       (t & Z80_FS) | (xy_source & Z80_FXY)));
 }
 
@@ -333,6 +338,8 @@ template <class P>
 Z80_NOINLINE void z80_exec_cb(Z80Cpu& s);
 template <class P>
 Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x);
+template <class P>
+Z80_INLINE void z80_prefixed(Z80Cpu& s, Z80Hot& h, int x);
 
 // One unprefixed (X 0) or DD/FD-prefixed (X 1/2) opcode; the prefix's own
 // 4 T-states and R step are charged by z80_exec_prefix.
@@ -387,7 +394,7 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
         h.ic -= 10;
       } else {  // ADD HL,rr
         uint16_t v = PP == 3 ? s.sp : z80_pair(s, RP_HI);
-        z80_set_pair(s, XH, z80_add16(s, z80_pair(s, XH), v));
+        z80_set_pair(s, XH, z80_add16(s, h, z80_pair(s, XH), v));
         h.ic -= 11;
       }
     } else if constexpr (Z == 2) {
@@ -431,11 +438,11 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       if constexpr (Y == 6) {
         uint16_t a = z80_hl_address<P, X>(s, h);
         uint8_t v = P::read(a);
-        P::write(a, Z == 4 ? z80_inc8(s, v) : z80_dec8(s, v));
+        P::write(a, Z == 4 ? z80_inc8(s, h, v) : z80_dec8(s, h, v));
         h.ic -= 11 + HL_EXTRA;
       } else {
         constexpr int r = z80_reg_index<X>(Y);
-        s.reg[r] = Z == 4 ? z80_inc8(s, s.reg[r]) : z80_dec8(s, s.reg[r]);
+        s.reg[r] = Z == 4 ? z80_inc8(s, h, s.reg[r]) : z80_dec8(s, h, s.reg[r]);
         h.ic -= 4;
       }
     } else if constexpr (Z == 6) {  // LD r,n
@@ -453,45 +460,45 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       constexpr uint8_t KEEP = Z80_FS | Z80_FZ | Z80_FP;
       if constexpr (Y == 0) {  // RLCA
         a = uint8_t(a << 1 | a >> 7);
-        z80_setf(s, uint8_t((f & KEEP) | (a & (Z80_FXY | Z80_FC))));
+        z80_setf(s, h, uint8_t((f & KEEP) | (a & (Z80_FXY | Z80_FC))));
       } else if constexpr (Y == 1) {  // RRCA
         uint8_t c = a & 1;
         a = uint8_t(a >> 1 | a << 7);
-        z80_setf(s, uint8_t((f & KEEP) | (a & Z80_FXY) | c));
+        z80_setf(s, h, uint8_t((f & KEEP) | (a & Z80_FXY) | c));
       } else if constexpr (Y == 2) {  // RLA
         uint8_t c = a >> 7;
         a = uint8_t(a << 1 | (f & Z80_FC));
-        z80_setf(s, uint8_t((f & KEEP) | (a & Z80_FXY) | c));
+        z80_setf(s, h, uint8_t((f & KEEP) | (a & Z80_FXY) | c));
       } else if constexpr (Y == 3) {  // RRA
         uint8_t c = a & 1;
         a = uint8_t(a >> 1 | (f & Z80_FC) << 7);
-        z80_setf(s, uint8_t((f & KEEP) | (a & Z80_FXY) | c));
+        z80_setf(s, h, uint8_t((f & KEEP) | (a & Z80_FXY) | c));
       } else if constexpr (Y == 4) {  // DAA
         uint8_t t = 0;
         uint8_t c = f & Z80_FC;
-        bool h;
+        bool half;
         if ((f & Z80_FH) || (a & 0x0F) > 9) t = 0x06;
         if (c || a > 0x99) {
           t |= 0x60;
           c = Z80_FC;
         }
         if (f & Z80_FN) {
-          h = (f & Z80_FH) && (a & 0x0F) < 6;
+          half = (f & Z80_FH) && (a & 0x0F) < 6;
           a = uint8_t(a - t);
         } else {
-          h = (a & 0x0F) > 9;
+          half = (a & 0x0F) > 9;
           a = uint8_t(a + t);
         }
-        z80_setf(s, uint8_t(Z80_FLAGS.sz53p[a] | (f & Z80_FN) | c | (h ? Z80_FH : 0)));
+        z80_setf(s, h, uint8_t(Z80_FLAGS.sz53p[a] | (f & Z80_FN) | c | (half ? Z80_FH : 0)));
       } else if constexpr (Y == 5) {  // CPL
         a = uint8_t(~a);
-        z80_setf(s, uint8_t((f & (KEEP | Z80_FC)) | Z80_FH | Z80_FN | (a & Z80_FXY)));
+        z80_setf(s, h, uint8_t((f & (KEEP | Z80_FC)) | Z80_FH | Z80_FN | (a & Z80_FXY)));
       } else if constexpr (Y == 6) {  // SCF: bits 3/5 from A, or from A|F when the last
                                       // instruction left F alone (the q latch)
-        z80_setf(s, uint8_t((f & KEEP) | Z80_FC | (((s.q_prev ^ f) | a) & Z80_FXY)));
+        z80_setf(s, h, uint8_t((f & KEEP) | Z80_FC | (((h.q_prev ^ f) | a) & Z80_FXY)));
       } else {  // CCF
-        z80_setf(s, uint8_t((f & KEEP) | ((f & Z80_FC) ? Z80_FH : Z80_FC) |
-                            (((s.q_prev ^ f) | a) & Z80_FXY)));
+        z80_setf(s, h, uint8_t((f & KEEP) | ((f & Z80_FC) ? Z80_FH : Z80_FC) |
+                            (((h.q_prev ^ f) | a) & Z80_FXY)));
       }
       s.reg[Z80_A] = a;
       h.ic -= 4;
@@ -516,10 +523,10 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
   } else if constexpr (OP < 0xC0) {  // ALU A,r
     if constexpr (Z == 6) {
       uint16_t a = z80_hl_address<P, X>(s, h);
-      z80_alu<Y>(s, P::read(a));
+      z80_alu<Y>(s, h, P::read(a));
       h.ic -= 7 + HL_EXTRA;
     } else {
-      z80_alu<Y>(s, s.reg[z80_reg_index<X>(Z)]);
+      z80_alu<Y>(s, h, s.reg[z80_reg_index<X>(Z)]);
       h.ic -= 4;
     }
   } else {
@@ -627,20 +634,18 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
         s.wz = a;
         h.ic -= 17;
       } else if constexpr (PP == 1) {
-        z80_hot_save(s, h);
-        z80_exec_prefix<P>(s, 1);
-        h = z80_hot_load(s);
+        if constexpr (X == 0) z80_prefixed<P>(s, h, 1);
+        else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 1); h = z80_hot_load(s); }
       } else if constexpr (PP == 2) {
         z80_hot_save(s, h);
         z80_exec_ed<P>(s);
         h = z80_hot_load(s);
       } else {
-        z80_hot_save(s, h);
-        z80_exec_prefix<P>(s, 2);
-        h = z80_hot_load(s);
+        if constexpr (X == 0) z80_prefixed<P>(s, h, 2);
+        else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 2); h = z80_hot_load(s); }
       }
     } else if constexpr (Z == 6) {  // ALU A,n
-      z80_alu<Y>(s, z80_imm8<P>(h));
+      z80_alu<Y>(s, h, z80_imm8<P>(h));
       h.ic -= 7;
     } else {  // RST
       z80_push<P>(s, h.pc);
@@ -707,19 +712,19 @@ Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
     uint16_t a = z80_pair(s, Z80_H);
     uint8_t v = P::read(a);
     if (kind == 1) {
-      z80_bit(s, y, v, uint8_t(s.wz >> 8));
+      z80_bit(s, h, y, v, uint8_t(s.wz >> 8));
       h.ic -= 12;
       return z80_hot_save(s, h);
     }
-    if (kind == 0) v = z80_rot(s, y, v);
+    if (kind == 0) v = z80_rot(s, h, y, v);
     else if (kind == 2) v = uint8_t(v & ~(1u << y));
     else v = uint8_t(v | (1u << y));
     P::write(a, v);
     h.ic -= 15;
   } else {
     uint8_t& r = s.reg[z];
-    if (kind == 0) r = z80_rot(s, y, r);
-    else if (kind == 1) z80_bit(s, y, r, r);
+    if (kind == 0) r = z80_rot(s, h, y, r);
+    else if (kind == 1) z80_bit(s, h, y, r, r);
     else if (kind == 2) r = uint8_t(r & ~(1u << y));
     else r = uint8_t(r | (1u << y));
     h.ic -= 8;
@@ -740,11 +745,11 @@ Z80_NOINLINE void z80_exec_index_cb(Z80Cpu& s) {
   int kind = op >> 6;
   uint8_t v = P::read(a);
   if (kind == 1) {
-    z80_bit(s, y, v, uint8_t(a >> 8));
+    z80_bit(s, h, y, v, uint8_t(a >> 8));
     h.ic -= 16;
     return z80_hot_save(s, h);
   }
-  if (kind == 0) v = z80_rot(s, y, v);
+  if (kind == 0) v = z80_rot(s, h, y, v);
   else if (kind == 2) v = uint8_t(v & ~(1u << y));
   else v = uint8_t(v | (1u << y));
   P::write(a, v);
@@ -793,7 +798,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         uint8_t v = P::in(bc);
         s.wz = uint16_t(bc + 1);
         if (y != 6) s.reg[y] = v;
-        z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[v]));
+        z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[v]));
         h.ic -= 12;
         return z80_hot_save(s, h);
       }
@@ -807,7 +812,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
       case 2: {  // SBC HL,rr / ADC HL,rr
         uint16_t v = pp == 3 ? s.sp : z80_pair(s, pp * 2);
         uint16_t hl = z80_pair(s, Z80_H);
-        z80_set_pair(s, Z80_H, (y & 1) ? z80_adc16(s, hl, v) : z80_sbc16(s, hl, v));
+        z80_set_pair(s, Z80_H, (y & 1) ? z80_adc16(s, h, hl, v) : z80_sbc16(s, h, hl, v));
         h.ic -= 15;
         return z80_hot_save(s, h);
       }
@@ -826,7 +831,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
       case 4: {  // NEG
         uint8_t a = s.reg[Z80_A];
         s.reg[Z80_A] = 0;
-        z80_alu<2>(s, a);
+        z80_alu<2>(s, h, a);
         h.ic -= 8;
         return z80_hot_save(s, h);
       }
@@ -858,7 +863,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
           case 3: {  // LD A,R
             uint8_t v = y == 2 ? s.i : uint8_t((h.rc & 0x7F) | s.r7);
             s.reg[Z80_A] = v;
-            z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53[v] |
+            z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53[v] |
                                 (s.iff2 ? Z80_FP : 0)));
             h.ic -= 9;
             return z80_hot_save(s, h);
@@ -877,7 +882,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
             }
             s.reg[Z80_A] = a;
             s.wz = uint16_t(hl + 1);
-            z80_setf(s, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[a]));
+            z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[a]));
             h.ic -= 18;
             return z80_hot_save(s, h);
           }
@@ -905,7 +910,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
                             (n & Z80_FX) | ((n << 4) & Z80_FY));
         h.ic -= 16;
         if (repeat && bc) z80_block_repeat(s, h, f);
-        z80_setf(s, f);
+        z80_setf(s, h, f);
         return z80_hot_save(s, h);
       }
       case 1: {  // CPI CPD CPIR CPDR
@@ -922,7 +927,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
                             hf | (bc ? Z80_FP : 0) | (n & Z80_FX) | ((n << 4) & Z80_FY));
         h.ic -= 16;
         if (repeat && bc && r) z80_block_repeat(s, h, f);
-        z80_setf(s, f);
+        z80_setf(s, h, f);
         return z80_hot_save(s, h);
       }
       case 2: {  // INI IND INIR INDR
@@ -937,7 +942,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         uint8_t f = z80_block_io_flags(b, t, k);
         h.ic -= 16;
         if (repeat && b) z80_block_io_repeat(s, h, f, t);
-        z80_setf(s, f);
+        z80_setf(s, h, f);
         return z80_hot_save(s, h);
       }
       default: {  // OUTI OUTD OTIR OTDR
@@ -953,7 +958,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         uint8_t f = z80_block_io_flags(b, t, k);
         h.ic -= 16;
         if (repeat && b) z80_block_io_repeat(s, h, f, t);
-        z80_setf(s, f);
+        z80_setf(s, h, f);
         return z80_hot_save(s, h);
       }
     }
@@ -1030,32 +1035,66 @@ Z80_NOINLINE bool z80_boundary(Z80Cpu& s) {
   return s.icount <= 0;
 }
 
-template <class P>
-Z80_INLINE void z80_step(Z80Cpu& s, Z80Hot& h) {
-  s.q_prev = s.q;
-  s.q = 0;
-  ++h.rc;
-  uint8_t op = P::read(h.pc++);
-  z80_dispatch<P, 0>(s, h, op);
-}
-
 // Runs whole instructions while icount is positive. Interrupts, HALT, EI's
 // delay and an early end (stop) are looked at only when attention is set.
+//
+// Threaded dispatch (GCC/Clang labels as values): each opcode's code ends
+// with its own fetch of the next opcode and its own indirect jump, which the
+// host predicts much better than the single jump of a switch in a loop; on
+// the MAME face, whose every fetch is a call, it is worth about 15%.
+#define Z80_ENTRY(hi, lo) &&op_##hi##lo,
+#define Z80_ROW_ENTRIES(hi)                                                             \
+  Z80_ENTRY(hi, 0) Z80_ENTRY(hi, 1) Z80_ENTRY(hi, 2) Z80_ENTRY(hi, 3) Z80_ENTRY(hi, 4) \
+  Z80_ENTRY(hi, 5) Z80_ENTRY(hi, 6) Z80_ENTRY(hi, 7) Z80_ENTRY(hi, 8) Z80_ENTRY(hi, 9) \
+  Z80_ENTRY(hi, A) Z80_ENTRY(hi, B) Z80_ENTRY(hi, C) Z80_ENTRY(hi, D) Z80_ENTRY(hi, E) \
+  Z80_ENTRY(hi, F)
+#define Z80_FETCH()               \
+  do {                            \
+    h.q_prev = h.q;               \
+    h.q = 0;                      \
+    ++h.rc;                       \
+    goto* table[P::read(h.pc++)]; \
+  } while (0)
+#define Z80_HANDLER(hi, lo)                     \
+  op_##hi##lo : z80_op<P, 0, 0x##hi##lo>(s, h); \
+  if (h.ic > 0 && !s.attention) Z80_FETCH();    \
+  goto boundary;
+#define Z80_ROW_HANDLERS(hi)                                                 \
+  Z80_HANDLER(hi, 0) Z80_HANDLER(hi, 1) Z80_HANDLER(hi, 2) Z80_HANDLER(hi, 3) \
+  Z80_HANDLER(hi, 4) Z80_HANDLER(hi, 5) Z80_HANDLER(hi, 6) Z80_HANDLER(hi, 7) \
+  Z80_HANDLER(hi, 8) Z80_HANDLER(hi, 9) Z80_HANDLER(hi, A) Z80_HANDLER(hi, B) \
+  Z80_HANDLER(hi, C) Z80_HANDLER(hi, D) Z80_HANDLER(hi, E) Z80_HANDLER(hi, F)
+
 template <class P>
 inline void z80_run_slice(Z80Cpu& s) {
-  Z80Hot h{s.pc, s.icount, s.r_count};
-  while (h.ic > 0) {
-    if (s.attention) {
-      s.pc = h.pc;
-      s.icount = h.ic;
-      s.r_count = h.rc;
-      bool done = z80_boundary<P>(s);
-      h = Z80Hot{s.pc, s.icount, s.r_count};
-      if (done) break;
-    }
-    z80_step<P>(s, h);
+  static void* const table[256] = {
+      Z80_ROW_ENTRIES(0) Z80_ROW_ENTRIES(1) Z80_ROW_ENTRIES(2) Z80_ROW_ENTRIES(3)
+      Z80_ROW_ENTRIES(4) Z80_ROW_ENTRIES(5) Z80_ROW_ENTRIES(6) Z80_ROW_ENTRIES(7)
+      Z80_ROW_ENTRIES(8) Z80_ROW_ENTRIES(9) Z80_ROW_ENTRIES(A) Z80_ROW_ENTRIES(B)
+      Z80_ROW_ENTRIES(C) Z80_ROW_ENTRIES(D) Z80_ROW_ENTRIES(E) Z80_ROW_ENTRIES(F)};
+  Z80Hot h = z80_hot_load(s);
+
+boundary:
+  if (h.ic <= 0) goto done;
+  if (s.attention) {
+    z80_hot_save(s, h);
+    bool end = z80_boundary<P>(s);
+    h = z80_hot_load(s);
+    if (end) goto done;
   }
-  s.pc = h.pc;
-  s.icount = h.ic;
-  s.r_count = h.rc;
+  Z80_FETCH();
+
+  Z80_ROW_HANDLERS(0) Z80_ROW_HANDLERS(1) Z80_ROW_HANDLERS(2) Z80_ROW_HANDLERS(3)
+  Z80_ROW_HANDLERS(4) Z80_ROW_HANDLERS(5) Z80_ROW_HANDLERS(6) Z80_ROW_HANDLERS(7)
+  Z80_ROW_HANDLERS(8) Z80_ROW_HANDLERS(9) Z80_ROW_HANDLERS(A) Z80_ROW_HANDLERS(B)
+  Z80_ROW_HANDLERS(C) Z80_ROW_HANDLERS(D) Z80_ROW_HANDLERS(E) Z80_ROW_HANDLERS(F)
+
+done:
+  z80_hot_save(s, h);
 }
+
+#undef Z80_ENTRY
+#undef Z80_ROW_ENTRIES
+#undef Z80_FETCH
+#undef Z80_HANDLER
+#undef Z80_ROW_HANDLERS

@@ -133,8 +133,9 @@ extern int32_t ym2612_sine_table[YM2612_SINE_SIZE];       // level-table start i
 extern int32_t ym2612_env_curve[YM2612_ENV_CURVE_SIZE];   // attenuation by envelope count >> 16
 
 // The targets of the channels' routes: out_acc by pan (1 right, 2 left,
-// 3 both, 0 neither), op_in the phase inputs of slots 1-4. A route names a
-// connection; the renderer keeps the sums themselves in locals.
+// 3 both, 0 neither), op_in the phase inputs of slots 1-4. The block
+// renderer keeps the sums in locals; ym2612_calc_channel, its one-sample
+// reference, adds through the routes into these.
 extern int32_t ym2612_out_acc[4];
 extern int32_t ym2612_op_in[4];
 

@@ -25,6 +25,10 @@ void ym2612_eg_decay_end(Ym2612Operator* op);
 void ym2612_eg_sustain_end(Ym2612Operator* op);
 void ym2612_eg_release_end(Ym2612Operator* op);
 
+// One sample of one channel, added through its routes into ym2612_out_acc
+// (the renderer's reference form; ym2612_update does not call it).
+void ym2612_calc_channel(Ym2612Channel* channel);
+
 // Part-0 registers 0x20-0x2F other than 0x2A and 0x2B.
 void ym2612_write_mode(Ym2612Chip* chip, int address, int data);
 // Register 0x27.

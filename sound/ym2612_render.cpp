@@ -12,9 +12,9 @@
 // taken in unsigned arithmetic so they wrap without undefined behaviour.
 #include "sound/ym2612_internal.h"
 
-// What the channels' routes point at (ym2612_set_algorithm). The renderer
-// follows the same connections with each algorithm compiled on its own and
-// its values in locals, so these stay as the routes' targets only.
+// What the channels' routes point at (ym2612_set_algorithm), summed into by
+// ym2612_calc_channel. The block renderer follows the same connections with
+// each algorithm compiled on its own and its values in locals.
 int32_t ym2612_out_acc[4];
 int32_t ym2612_op_in[4];
 
@@ -100,6 +100,46 @@ static void recompute_channel(Ym2612Chip* chip, int c) {
   }
   // Slot 1's new increment also clears the channel's stale mark.
   for (int s = 0; s < 4; s++) recompute_slot(&ch->op[YM2612_SLOT_OP[s]], kc[s], f[s]);
+}
+
+// One sample of one channel through its routes, as the connections are
+// recorded: each slot's output goes where route[] points (a later slot's
+// phase input in ym2612_op_in or the pan's accumulator in ym2612_out_acc).
+// The block renderer below computes the same sample with the connections
+// compiled in; this form is the reference it must agree with.
+void ym2612_calc_channel(Ym2612Channel* ch) {
+  Ym2612Operator* slot[4];
+  for (int s = 0; s < 4; s++) slot[s] = &ch->op[YM2612_SLOT_OP[s]];
+  for (int s = 0; s < 4; s++) {
+    slot[s]->phase = wrap_add(slot[s]->phase, slot[s]->phase_inc);
+    ym2612_op_in[s] = slot[s]->phase;
+  }
+  int32_t att[4];
+  for (int s = 0; s < 4; s++) {
+    Ym2612Operator* op = slot[s];
+    op->env_count += op->env_rate;
+    if (op->env_count >= op->env_end) op->env_phase_end(op);
+    att[s] = op->total_level_active + ym2612_env_curve[op->env_count >> 16];
+  }
+  if (att[0] <= FM_SILENCE_ATTENUATION) {
+    if (ch->feedback_shift != 0) {
+      ym2612_op_in[0] = wrap_add(ym2612_op_in[0], (ch->fb_out + ch->fb_prev_out) >> ch->feedback_shift);
+      ch->fb_prev_out = ch->fb_out;
+    }
+    int32_t out = ym2612_level_table[ym2612_sine_table[sine_step(ym2612_op_in[0])] + att[0]];
+    ch->fb_out = out;
+    if (ch->route[0] != nullptr) {
+      *ch->route[0] = wrap_add(*ch->route[0], out);
+    } else {
+      // Algorithm 5: slot 1 modulates the three others.
+      for (int s = 1; s < 4; s++) ym2612_op_in[s] = wrap_add(ym2612_op_in[s], out);
+    }
+  }
+  for (int s = 1; s < 4; s++) {
+    if (att[s] > FM_SILENCE_ATTENUATION) continue;
+    int32_t out = ym2612_level_table[ym2612_sine_table[sine_step(ym2612_op_in[s])] + att[s]];
+    *ch->route[s] = wrap_add(*ch->route[s], out);
+  }
 }
 
 // A slot's running values, held in locals while a channel renders a block.

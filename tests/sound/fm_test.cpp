@@ -5,12 +5,14 @@
 // is cut into calls does not change the samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "sound/ym2612.h"
+#include "sound/ym2612_internal.h"
 
 namespace {
 
@@ -730,6 +732,64 @@ TEST_F(Fm, ChannelThreeSpecialFrequencies) {
     Stereo s = render(RATE / 4);
     double want = expected_frequency(k.fnum, 4, 1.0);
     EXPECT_NEAR(measure_frequency(s.left), want, want * 0.005) << "slot " << k.slot;
+  }
+}
+
+// ym2612_update renders blocks with each algorithm's connections compiled
+// in; sample by sample through the routes that ym2612_set_algorithm records
+// (ym2612_calc_channel per channel, then the accumulators' sum, clip and
+// shift) must give the same samples and leave the same slot state. Two
+// rounds put all eight algorithms on channels with feedback, modulation
+// depth and pans (left, right, both, none) that differ.
+TEST_F(Fm, BlockRenderingFollowsTheRoutes) {
+  constexpr int N = 700;
+  constexpr int PAN[6] = {0xC0, 0x80, 0x40, 0xC0, 0x00, 0xC0};
+  for (int round = 0; round < 2; round++) {
+    SetUp();
+    for (int c = 0; c < 6; c++) {
+      int alg = (c + 6 * round) % 8;
+      setup_channel(c, alg, 0b1111, 3 + c % 3, 500 + 150 * c, (c + round) % 8);
+      for (int slot = 1; slot <= 3; slot++) {
+        reg(part_of(c), slot_reg(0x30, c, slot), slot + c);
+        reg(part_of(c), slot_reg(0x40, c, slot), 8 * slot);
+      }
+      reg(part_of(c), chan_reg(0xB4, c), PAN[(c + round) % 6]);
+    }
+    for (int segment = 0; segment < 2; segment++) {
+      if (segment == 1) {
+        for (int c = 0; c < 6; c++) key(c, 0b0101);  // slots 2 and 4 released
+      }
+      render(0);  // bring the channels up to date in both runs
+      const Ym2612Chip saved = ym2612_chips[0];
+      Stereo block = render(N);
+      const Ym2612Chip after_block = ym2612_chips[0];
+      ASSERT_FALSE(all_zero(block.left));
+
+      ym2612_chips[0] = saved;
+      std::vector<int16_t> left(N), right(N);
+      for (int i = 0; i < N; i++) {
+        ym2612_out_acc[1] = ym2612_out_acc[2] = ym2612_out_acc[3] = 0;
+        for (Ym2612Channel& ch : ym2612_chips[0].channels) ym2612_calc_channel(&ch);
+        int32_t l = std::clamp(ym2612_out_acc[2] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+        int32_t r = std::clamp(ym2612_out_acc[1] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+        left[i] = static_cast<int16_t>(l >> 13);
+        right[i] = static_cast<int16_t>(r >> 13);
+      }
+      SCOPED_TRACE(::testing::Message() << "round " << round << " segment " << segment);
+      EXPECT_EQ(left, block.left);
+      EXPECT_EQ(right, block.right);
+      for (int c = 0; c < 6; c++) {
+        const Ym2612Channel& want = after_block.channels[c];
+        const Ym2612Channel& got = ym2612_chips[0].channels[c];
+        EXPECT_EQ(got.fb_out, want.fb_out) << "channel " << c;
+        EXPECT_EQ(got.fb_prev_out, want.fb_prev_out) << "channel " << c;
+        for (int k = 0; k < 4; k++) {
+          EXPECT_EQ(got.op[k].phase, want.op[k].phase) << "channel " << c << " op " << k;
+          EXPECT_EQ(got.op[k].env_count, want.op[k].env_count) << "channel " << c << " op " << k;
+          EXPECT_EQ(got.op[k].env_phase_end, want.op[k].env_phase_end) << "channel " << c << " op " << k;
+        }
+      }
+    }
   }
 }
 

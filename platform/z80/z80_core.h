@@ -337,6 +337,10 @@ Z80_NOINLINE void z80_exec_index_cb(Z80Cpu& s);
 template <class P>
 Z80_NOINLINE void z80_exec_cb(Z80Cpu& s);
 template <class P>
+Z80_INLINE void z80_cb_body(Z80Cpu& s, Z80Hot& h);
+template <class P>
+Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h);
+template <class P>
 Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x);
 template <class P>
 Z80_INLINE void z80_prefixed(Z80Cpu& s, Z80Hot& h, int x);
@@ -576,9 +580,13 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
         s.wz = h.pc;
         h.ic -= 10;
       } else if constexpr (Y == 1) {
-        z80_hot_save(s, h);
-        if constexpr (X == 0) z80_exec_cb<P>(s); else z80_exec_index_cb<P, X>(s);
-        h = z80_hot_load(s);
+        if constexpr (X == 0) {
+          z80_cb_body<P>(s, h);
+        } else {
+          z80_hot_save(s, h);
+          z80_exec_index_cb<P, X>(s);
+          h = z80_hot_load(s);
+        }
       } else if constexpr (Y == 2) {  // OUT (n),A
         uint8_t n = z80_imm8<P>(h);
         uint8_t a = s.reg[Z80_A];
@@ -637,9 +645,13 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
         if constexpr (X == 0) z80_prefixed<P>(s, h, 1);
         else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 1); h = z80_hot_load(s); }
       } else if constexpr (PP == 2) {
-        z80_hot_save(s, h);
-        z80_exec_ed<P>(s);
-        h = z80_hot_load(s);
+        if constexpr (X == 0) {
+          z80_ed_body<P>(s, h);
+        } else {
+          z80_hot_save(s, h);
+          z80_exec_ed<P>(s);
+          h = z80_hot_load(s);
+        }
       } else {
         if constexpr (X == 0) z80_prefixed<P>(s, h, 2);
         else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 2); h = z80_hot_load(s); }
@@ -701,8 +713,7 @@ Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x) {
 }
 
 template <class P>
-Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
-  Z80Hot h = z80_hot_load(s);
+Z80_INLINE void z80_cb_body(Z80Cpu& s, Z80Hot& h) {
   ++h.rc;
   uint8_t op = P::read(h.pc++);
   int y = (op >> 3) & 7;
@@ -714,7 +725,7 @@ Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
     if (kind == 1) {
       z80_bit(s, h, y, v, uint8_t(s.wz >> 8));
       h.ic -= 12;
-      return z80_hot_save(s, h);
+      return;
     }
     if (kind == 0) v = z80_rot(s, h, y, v);
     else if (kind == 2) v = uint8_t(v & ~(1u << y));
@@ -729,7 +740,14 @@ Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
     else r = uint8_t(r | (1u << y));
     h.ic -= 8;
   }
-  return z80_hot_save(s, h);
+  return;
+}
+
+template <class P>
+Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
+  Z80Hot h = z80_hot_load(s);
+  z80_cb_body<P>(s, h);
+  z80_hot_save(s, h);
 }
 
 // DD CB d op / FD CB d op: the operation always works on (IX+d); the forms
@@ -784,8 +802,7 @@ Z80_INLINE void z80_block_io_repeat(Z80Cpu& s, Z80Hot& h, uint8_t& f, uint8_t t)
 }
 
 template <class P>
-Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
-  Z80Hot h = z80_hot_load(s);
+Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
   ++h.rc;
   uint8_t op = P::read(h.pc++);
   int y = (op >> 3) & 7;
@@ -800,21 +817,21 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         if (y != 6) s.reg[y] = v;
         z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[v]));
         h.ic -= 12;
-        return z80_hot_save(s, h);
+        return;
       }
       case 1: {  // OUT (C),r; r 6 sends 0
         uint16_t bc = z80_pair(s, Z80_B);
         P::out(bc, y == 6 ? 0 : s.reg[y]);
         s.wz = uint16_t(bc + 1);
         h.ic -= 12;
-        return z80_hot_save(s, h);
+        return;
       }
       case 2: {  // SBC HL,rr / ADC HL,rr
         uint16_t v = pp == 3 ? s.sp : z80_pair(s, pp * 2);
         uint16_t hl = z80_pair(s, Z80_H);
         z80_set_pair(s, Z80_H, (y & 1) ? z80_adc16(s, h, hl, v) : z80_sbc16(s, h, hl, v));
         h.ic -= 15;
-        return z80_hot_save(s, h);
+        return;
       }
       case 3: {  // LD (nn),rr / LD rr,(nn)
         uint16_t a = z80_imm16<P>(h);
@@ -826,14 +843,14 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         }
         s.wz = uint16_t(a + 1);
         h.ic -= 20;
-        return z80_hot_save(s, h);
+        return;
       }
       case 4: {  // NEG
         uint8_t a = s.reg[Z80_A];
         s.reg[Z80_A] = 0;
         z80_alu<2>(s, h, a);
         h.ic -= 8;
-        return z80_hot_save(s, h);
+        return;
       }
       case 5:  // RETN / RETI: both copy IFF2 into IFF1
         h.pc = z80_pop<P>(s);
@@ -841,24 +858,24 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         s.iff1 = s.iff2;
         s.attention = 1;
         h.ic -= 14;
-        return z80_hot_save(s, h);
+        return;
       case 6: {  // IM 0/0/1/2 (the odd rows repeat them)
         static constexpr uint8_t modes[4] = {0, 0, 1, 2};
         s.im = modes[y & 3];
         h.ic -= 8;
-        return z80_hot_save(s, h);
+        return;
       }
       default:
         switch (y) {
           case 0:  // LD I,A
             s.i = s.reg[Z80_A];
             h.ic -= 9;
-            return z80_hot_save(s, h);
+            return;
           case 1:  // LD R,A
             h.rc = s.reg[Z80_A] & 0x7F;
             s.r7 = s.reg[Z80_A] & 0x80;
             h.ic -= 9;
-            return z80_hot_save(s, h);
+            return;
           case 2:    // LD A,I
           case 3: {  // LD A,R
             uint8_t v = y == 2 ? s.i : uint8_t((h.rc & 0x7F) | s.r7);
@@ -866,7 +883,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
             z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53[v] |
                                 (s.iff2 ? Z80_FP : 0)));
             h.ic -= 9;
-            return z80_hot_save(s, h);
+            return;
           }
           case 4:    // RRD
           case 5: {  // RLD
@@ -884,11 +901,11 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
             s.wz = uint16_t(hl + 1);
             z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53p[a]));
             h.ic -= 18;
-            return z80_hot_save(s, h);
+            return;
           }
           default:
             h.ic -= 8;
-            return z80_hot_save(s, h);
+            return;
         }
     }
   }
@@ -911,7 +928,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         h.ic -= 16;
         if (repeat && bc) z80_block_repeat(s, h, f);
         z80_setf(s, h, f);
-        return z80_hot_save(s, h);
+        return;
       }
       case 1: {  // CPI CPD CPIR CPDR
         uint8_t v = P::read(hl);
@@ -928,7 +945,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         h.ic -= 16;
         if (repeat && bc && r) z80_block_repeat(s, h, f);
         z80_setf(s, h, f);
-        return z80_hot_save(s, h);
+        return;
       }
       case 2: {  // INI IND INIR INDR
         uint16_t bc = z80_pair(s, Z80_B);
@@ -943,7 +960,7 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         h.ic -= 16;
         if (repeat && b) z80_block_io_repeat(s, h, f, t);
         z80_setf(s, h, f);
-        return z80_hot_save(s, h);
+        return;
       }
       default: {  // OUTI OUTD OTIR OTDR
         uint8_t t = P::read(hl);
@@ -959,12 +976,19 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
         h.ic -= 16;
         if (repeat && b) z80_block_io_repeat(s, h, f, t);
         z80_setf(s, h, f);
-        return z80_hot_save(s, h);
+        return;
       }
     }
   }
   h.ic -= 8;  // every other ED opcode is an 8 T-state no-operation
-  return z80_hot_save(s, h);
+  return;
+}
+
+template <class P>
+Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
+  Z80Hot h = z80_hot_load(s);
+  z80_ed_body<P>(s, h);
+  z80_hot_save(s, h);
 }
 
 // ---------------------------------------------------------------------------

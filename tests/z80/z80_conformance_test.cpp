@@ -2,7 +2,8 @@
 // faces of the Z80 core and compares registers, all eight flag bits, memory,
 // port traffic and T-states with the recorded outcome.
 //
-// The case files are read from the directory named by Z80_TESTDATA. MEMPTR
+// The case files are read from the directory named by Z80_TESTDATA, by
+// default the test set beside the source tree. MEMPTR
 // and the q latch are loaded from each case (they decide the undocumented
 // flags of BIT n,(HL), SCF and CCF) but not compared.
 //
@@ -112,7 +113,7 @@ std::vector<Case> load_file(const std::filesystem::path& path) {
 
 std::filesystem::path testdata_dir() {
   const char* env = std::getenv("Z80_TESTDATA");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path("../shared/testdata/z80");
+  return env && *env ? std::filesystem::path(env) : std::filesystem::path(Z80_TESTDATA_DEFAULT);
 }
 
 std::vector<std::filesystem::path> case_files() {

@@ -35,10 +35,12 @@ struct CpuState {
   uint32_t a[8];        // a[7] is the active stack pointer
   uint32_t other_sp;    // the inactive stack pointer (USP in supervisor mode)
   uint32_t pc;          // 68000 address of the next instruction word to fetch
-  uint32_t flag_x, flag_n, flag_z, flag_v, flag_c;  // each 0 or 1
+  int32_t cycles;       // cycles left in the current run (may go negative)
+  // Condition flags, each 0 or 1; bytes side by side so that the stores of
+  // one instruction's flags can merge.
+  uint8_t flag_n, flag_z, flag_v, flag_c, flag_x;
   uint32_t flag_s, flag_t;  // supervisor and trace bits, 0 or 1
   uint32_t mask;        // interrupt mask 0-7
-  int32_t cycles;       // cycles left in the current run (may go negative)
   uint32_t stopped;     // 1 while halted by STOP
 };
 

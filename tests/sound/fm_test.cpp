@@ -793,6 +793,78 @@ TEST_F(Fm, BlockRenderingFollowsTheRoutes) {
   }
 }
 
+// The chip model has no LFO, no SSG-EG, no AM or AMS/FMS and nothing behind
+// the unused addresses: each of these writes, made while three channels
+// play (channel 3 in special mode), leaves every sample as it was.
+TEST_F(Fm, WritesWithoutEffectLeaveTheSound) {
+  struct Case {
+    const char* what;
+    int part, address, data;
+  } cases[] = {
+      {"LFO on", 0, 0x22, 0x0F},
+      {"test register", 0, 0x21, 0xFF},
+      {"0x29", 0, 0x29, 0xFF},
+      {"0x2C", 0, 0x2C, 0xFF},
+      {"SSG-EG", 0, 0x90 + 12, 0x0F},
+      {"AM bit with decay rate 0", 0, 0x60 + 12, 0x80},
+      {"AMS/FMS bits with both pan bits", 0, 0xB4, 0xC0 | 0x37},
+      {"channel number 3 of part 0", 0, 0xA3, 0x55},
+      {"channel number 3 of part 1", 1, 0xA3, 0x55},
+      {"0xB8 (offset 8)", 0, 0xB8, 0x3F},
+      {"0xC0", 0, 0xC0, 0xFF},
+      {"part 1 key register", 1, 0x28, 0x00},
+      {"part 1 DAC enable", 1, 0x2B, 0x80},
+      {"part 1 timer mode, CSM", 1, 0x27, 0x80},
+      {"part 1 channel-3 frequency", 1, 0xA9, 0x12},
+      {"part 1 channel-3 block", 1, 0xAD, 0x3F},
+  };
+  reg(0, 0x27, 0x40);
+  setup_channel(0, 4, 0b1111, 4, 1083, 3);
+  setup_channel(2, 7, 0b1111, 4, 900);
+  reg(0, 0xAD, 5 << 3);
+  reg(0, 0xA9, 0x80);
+  setup_channel(5, 2, 0b1111, 3, 700, 5);
+  render(10);
+  const Ym2612Chip playing = ym2612_chips[0];
+  const Stereo plain = render(1500);
+  ASSERT_FALSE(all_zero(plain.left));
+  for (const Case& k : cases) {
+    ym2612_chips[0] = playing;
+    reg(k.part, k.address, k.data);
+    Stereo s = render(1500);
+    EXPECT_EQ(s.left, plain.left) << k.what;
+    EXPECT_EQ(s.right, plain.right) << k.what;
+  }
+}
+
+TEST_F(Fm, ReleaseRateZeroDependsOnTheKeyScale) {
+  // Release register 0 reads the decay table from effective rate 2 on: key
+  // scales 0 and 1 land on the zero entries 2 and 3 (the level holds), key
+  // scale 2 on rate 4 (58 counts a sample at 44100 Hz), 5 on rate 7 (102).
+  // KS 3 makes the key scale the whole key code.
+  struct Case {
+    int block, fnum, key_scale;
+    int32_t rate;
+  } cases[] = {{0, 0x100, 0, 0}, {0, 0x380, 1, 0}, {0, 0x400, 2, 58}, {1, 0x380, 5, 102}};
+  for (const Case& k : cases) {
+    SetUp();
+    reg(0, 0xB0, 7);
+    set_slot(0, 4, 0, 1, 0);
+    reg(0, slot_reg(0x50, 0, 4), 0xDF);
+    set_frequency(0, k.block, k.fnum);
+    key(0, 0x8);
+    render(10);
+    const Ym2612Operator& s4 = ym2612_chips[0].channels[0].op[3];
+    ASSERT_EQ(s4.key_scale, k.key_scale);
+    key(0, 0);
+    const int32_t start = s4.env_count;
+    render(100);
+    EXPECT_EQ(s4.env_end, 0x1FFFFFFF) << "key scale " << k.key_scale;  // released
+    EXPECT_EQ(s4.env_rate, k.rate) << "key scale " << k.key_scale;
+    EXPECT_EQ(s4.env_count, start + 100 * k.rate) << "key scale " << k.key_scale;
+  }
+}
+
 TEST_F(Fm, ChunkedRenderingEqualsOneCall) {
   setup_channel(0, 0, 0b1111, 4, 1083, 5);
   setup_channel(1, 4, 0b1111, 3, 700, 2);

@@ -107,6 +107,26 @@ void cyclone_reset_flat() {
 // went astray.
 bool workload_ran() { return m68k_read32(0xFF000C) > 0; }
 
+// One timed pass: `total` cycles from reset in frame-step slices.
+[[gnu::noinline]] void run_musashi_pass(int64_t total) {
+  for (int64_t left = total; left > 0;) {
+    int32_t n = left < SLICE ? static_cast<int32_t>(left) : SLICE;
+    left -= musashi_run(n);
+  }
+}
+
+[[gnu::noinline]] void run_cyclone_pass(int64_t total) {
+  int64_t target = 0, ran = 0;
+  while (ran < total) {
+    target += SLICE;
+    if (target > total) target = total;
+    ctx.cycles = static_cast<int32_t>(target - ran);
+    int32_t budget = ctx.cycles;
+    cyclone_run(&ctx);
+    ran += budget - ctx.cycles;
+  }
+}
+
 void BM_Musashi(benchmark::State& state) {
   const int64_t total = calibrate(false);
   if (!workload_ran()) state.SkipWithError("the workload did not complete a pass");
@@ -114,10 +134,7 @@ void BM_Musashi(benchmark::State& state) {
   for (auto _ : state) {
     load_program();
     musashi_reset();
-    for (int64_t left = total; left > 0;) {
-      int32_t n = left < SLICE ? static_cast<int32_t>(left) : SLICE;
-      left -= musashi_run(n);
-    }
+    run_musashi_pass(total);
     done += total;
   }
   state.counters["instructions/s"] =
@@ -132,15 +149,7 @@ void BM_Cyclone(benchmark::State& state) {
   for (auto _ : state) {
     load_program();
     cyclone_reset_flat();
-    int64_t target = 0, ran = 0;
-    while (ran < total) {
-      target += SLICE;
-      if (target > total) target = total;
-      ctx.cycles = static_cast<int32_t>(target - ran);
-      int32_t budget = ctx.cycles;
-      cyclone_run(&ctx);
-      ran += budget - ctx.cycles;
-    }
+    run_cyclone_pass(total);
     done += total;
   }
   state.counters["instructions/s"] =

@@ -105,6 +105,31 @@ Regs supervisor_at(uint32_t pc, uint32_t sr) {
   return r;
 }
 
+// --- Musashi registers ------------------------------------------------------
+
+TEST(MusashiRegisters, SrWriteSwapsTheStackPointersAndNumbers19And20NameThem) {
+  clear_memory();
+  put(MUSASHI, supervisor_at(CODE, 0x2700));
+  musashi_write_register(MUSASHI_REG_A0 + 7, 0x1000);  // the active one: SSP
+  musashi_write_register(MUSASHI_REG_USP, 0x2000);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_SP), 0x1000u);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_SSP), 0x1000u);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_USP), 0x2000u);
+  musashi_write_register(MUSASHI_REG_SR, 0x0715);  // to user mode
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_SR), 0x0715u);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_A0 + 7), 0x2000u);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_SP), 0x2000u);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_USP), 0x2000u);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_SSP), 0x1000u);
+  musashi_write_register(MUSASHI_REG_SSP, 0x3000);  // the inactive one
+  musashi_write_register(MUSASHI_REG_SR, 0x2000);   // back to supervisor
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_SP), 0x3000u);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_USP), 0x2000u);
+  // The bits the 68000 does not have read as 0.
+  musashi_write_register(MUSASHI_REG_SR, 0xFFFF);
+  EXPECT_EQ(musashi_read_register(nullptr, MUSASHI_REG_SR), 0xA71Fu);
+}
+
 // --- interrupt timing -------------------------------------------------
 
 int32_t cycles_in_callback;

@@ -15,12 +15,14 @@
 //
 // The run loop charges each instruction's T-states against icount and stops
 // at the first boundary where icount is no longer positive, so a slice ends
-// on whole instructions and may overshoot by part of the last one.
+// on whole instructions and may overshoot by part of the last one. Groups
+// that are rare or only reached behind a prefix (DD CB, ED behind DD/FD, a
+// second prefix) are out of line; everything else is expanded into the one
+// run function of each face.
 //
 // This header is private to platform/z80.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #define Z80_INLINE inline __attribute__((always_inline))
@@ -66,9 +68,9 @@ struct Z80Cpu {
 };
 
 // The fields every instruction updates - PC, the q latch, the T-states left
-// and the opcode-fetch count - travel as a small value the compiler keeps in host
-// registers during a slice; Z80Cpu's pc, icount and r_count hold them only
-// at the slice's boundaries and across the out-of-line instruction groups.
+// and the opcode-fetch count - travel as a small value the compiler keeps in
+// host registers during a slice; Z80Cpu's pc, q, q_prev, icount and r_count
+// hold them only at the slice's boundaries and across the out-of-line groups.
 struct Z80Hot {
   uint16_t pc;
   uint8_t q, q_prev;
@@ -227,19 +229,6 @@ Z80_INLINE void z80_alu(Z80Cpu& s, Z80Hot& h, uint8_t v) {
   }
 }
 
-Z80_INLINE void z80_alu_dyn(Z80Cpu& s, Z80Hot& h, int opn, uint8_t v) {
-  switch (opn) {
-    case 0: z80_alu<0>(s, h, v); break;
-    case 1: z80_alu<1>(s, h, v); break;
-    case 2: z80_alu<2>(s, h, v); break;
-    case 3: z80_alu<3>(s, h, v); break;
-    case 4: z80_alu<4>(s, h, v); break;
-    case 5: z80_alu<5>(s, h, v); break;
-    case 6: z80_alu<6>(s, h, v); break;
-    default: z80_alu<7>(s, h, v); break;
-  }
-}
-
 Z80_INLINE uint8_t z80_inc8(Z80Cpu& s, Z80Hot& h, uint8_t v) {
   uint8_t r = uint8_t(v + 1);
   z80_setf(s, h, uint8_t((s.reg[Z80_F] & Z80_FC) | Z80_FLAGS.sz53[r] | ((r & 0x0F) ? 0 : Z80_FH) |
@@ -346,11 +335,10 @@ template <class P>
 Z80_INLINE void z80_prefixed(Z80Cpu& s, Z80Hot& h, int x);
 
 // One unprefixed (X 0) or DD/FD-prefixed (X 1/2) opcode; the prefix's own
-// 4 T-states and R step are charged by z80_exec_prefix.
+// 4 T-states and R step are charged by z80_prefixed.
 template <class P, int X, int OP>
 Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
   constexpr int XH = Z80_XH<X>;
-  constexpr int XL = XH + 1;
   constexpr int Y = (OP >> 3) & 7;
   constexpr int Z = OP & 7;
   constexpr int PP = Y >> 1;
@@ -666,7 +654,6 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       h.ic -= 11;
     }
   }
-  (void)XL;
 }
 
 #define Z80_CASE1(n) \

@@ -56,6 +56,15 @@ struct CycloneFace {
     sync();
     return ctx->irq_ack_callback ? ctx->irq_ack_callback(level) : -1;
   }
+  // STOP: the run loop goes on while cycles >= 0, so the count is parked
+  // below zero to end it and put back (at most 0) when the run returns.
+  static inline bool halt_pending;
+  static inline int32_t halt_cycles;
+  static void end_run_halted() {
+    halt_cycles = state.cycles > 0 ? 0 : state.cycles;
+    state.cycles = -1;
+    halt_pending = true;
+  }
 };
 
 using Core = m68k_core::Cpu<CycloneFace>;
@@ -111,9 +120,12 @@ void cyclone_run(CycloneContext* context) {
   if (st.stopped) {
     st.cycles = 0;
   } else {
-    // STOP ends the run by leaving no budget (cycles 0 at most) and stopped
-    // set.
-    while (st.cycles >= 0 && !st.stopped) Core::step();
+    while (st.cycles >= 0) Core::step();
+    if (CycloneFace::halt_pending) {
+      // Ended by STOP: the rest of the budget passes halted.
+      st.cycles = CycloneFace::halt_cycles;
+      CycloneFace::halt_pending = false;
+    }
   }
   store(context);
 }

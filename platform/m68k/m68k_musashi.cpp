@@ -28,6 +28,10 @@ struct MusashiFace {
   static uint32_t pending_level() { return irq_level; }
   static void irq_taken() { irq_level = 0; }
   static int32_t irq_ack(int32_t level) { return m68k_irq_ack(level); }
+  // STOP: the run loop goes on while cycles are left, so leaving none ends it.
+  static void end_run_halted() {
+    if (state.cycles > 0) state.cycles = 0;
+  }
 };
 
 using Core = m68k_core::Cpu<MusashiFace>;

@@ -820,8 +820,8 @@ template <class F> void op_stop(uint32_t) {
   C::set_sr(C::fetch16());
   C::s.stopped = 1;
   C::sr_written();  // a level above the new mask ends the STOP at once
-  // Still halted: the run ends here and the rest of its budget passes.
-  if (C::s.stopped && C::s.cycles > 0) C::s.cycles = 0;
+  // Still halted: the face ends the run; the rest of its budget passes.
+  if (C::s.stopped) F::end_run_halted();
 }
 
 template <class F> void op_swap(uint32_t op) {

@@ -172,17 +172,27 @@ void machine_debug_dump() {
   debug_log("\n");
 }
 
-void system_init() {
+// 0 once render_init could not allocate the renderer's tables: the machine
+// then stays halted, through every reset, so no frame runs without them.
+static int32_t renderer_ready = 1;
+
+int32_t system_init() {
   machine_init();
   vdp_init();
-  render_init();
+  renderer_ready = render_init() != 0 ? 1 : 0;
+  if (!renderer_ready) {
+    system_running = 0;
+    return 0;
+  }
   char text[OSD_TEXT_SIZE];
   std::snprintf(text, sizeof text, "VDP Rate: %dHz", vdp_rate);
   osd_message_add(text, 80);
+  return 1;
 }
 
 void system_reset() {
   machine_reset();
+  if (!renderer_ready) system_running = 0;
   vdp_reset();
   render_reset();
   if (sound_state.enabled) {

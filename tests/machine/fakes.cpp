@@ -15,6 +15,7 @@ std::vector<Event> fake_events;
 std::function<int32_t(int32_t)> fake_m68k_run_hook;
 std::function<void(int32_t)> fake_z80_run_hook;
 bool fake_mame_accepts_irq = false;
+int32_t fake_render_init_result = 1;
 
 // Last levels seen, to turn the Cyclone and DrZ80 request fields (which the
 // machine writes directly) into events at the next observable point.
@@ -43,6 +44,7 @@ void fake_clear() {
   fake_m68k_run_hook = nullptr;
   fake_z80_run_hook = nullptr;
   fake_mame_accepts_irq = false;
+  fake_render_init_result = 1;
   seen_cyclone_level = cyclone_ctx.irq_level;
   seen_drz80_request = drz80_ctx.irq_pending;
 }
@@ -99,7 +101,7 @@ uint16_t vdp_hv_read() {
   return FAKE_VDP_HV;
 }
 
-int32_t render_init() { return 1; }
+int32_t render_init() { return fake_render_init_result; }
 void render_reset() {}
 void render_shutdown() {}
 void render_line(int32_t line) { record(Ev::RENDER_LINE, line, sound_state.fm_target); }

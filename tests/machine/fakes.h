@@ -55,6 +55,8 @@ extern std::function<void(int32_t cycles)> fake_z80_run_hook;
 // MAME face: when set, an assertion of the interrupt line is accepted at
 // once, inside mamez80_set_irq_line (as with IFF1 set).
 extern bool fake_mame_accepts_irq;
+// What render_init answers (1: tables built, 0: allocation failed).
+extern int32_t fake_render_init_result;
 
 // Clears the record and the hooks and resets the fakes' view of the levels.
 void fake_clear();

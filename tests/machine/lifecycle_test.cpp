@@ -72,3 +72,28 @@ TEST(LifeCycle, ResetRestoresTheLatchesAndMemories) {
     EXPECT_EQ(find_message("System reset"), 60);
   }
 }
+
+// Without the renderer's tables nothing may run: init reports it and the
+// machine stays halted, through a reset too, until an init succeeds.
+TEST(LifeCycle, InitWithoutRendererTablesLeavesTheMachineHalted) {
+  test_machine_setup();
+  osd_message_clear();
+  vdp_rate = 60;
+  fake_render_init_result = 0;
+  EXPECT_EQ(system_init(), 0);
+  EXPECT_EQ(system_running, 0);
+  EXPECT_EQ(find_message("VDP Rate: 60Hz"), 0);
+  system_reset();
+  EXPECT_EQ(system_running, 0) << "a reset does not bring it up";
+  fake_clear();
+  fake_render_init_result = 0;
+  EXPECT_EQ(system_run_frame(0), 0);
+  EXPECT_TRUE(fake_events.empty()) << fake_describe(fake_events);
+
+  fake_render_init_result = 1;
+  EXPECT_EQ(system_init(), 1);
+  EXPECT_EQ(system_running, 1);
+  EXPECT_EQ(find_message("VDP Rate: 60Hz"), 80);
+  system_reset();
+  EXPECT_EQ(system_running, 1);
+}

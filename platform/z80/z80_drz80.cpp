@@ -136,6 +136,7 @@ void drz_store(const Z80Cpu& s, DrZ80Context& c) {
 
 int32_t drz80_run(DrZ80Context* context, int32_t cycles) {
   if (drz_cpu.in_run) return 0;  // the engine is not entered again from its own callbacks
+  if (!context->pc_base) return 0;  // no direct area set up yet
   drz_load(drz_cpu, *context);
   drz_ctx = context;
   drz_ram = reinterpret_cast<uint8_t*>(context->pc_base);

@@ -12,18 +12,7 @@
 start:
     move.w  #0x2700, sr
     lea     0xFF0000, a0
-    move.w  #0x100, 0xA11100
-    move.w  #0x100, 0xA11200
-1:  btst    #0, 0xA11100
-    bne.s   1b
-    lea     z80_program(pc), a1
-    lea     0xA00000, a2
-    move.w  #z80_program_end - z80_program - 1, d0
-2:  move.b  (a1)+, (a2)+
-    dbra    d0, 2b
-    move.w  #0, 0xA11200
-    move.w  #0, 0xA11100
-    move.w  #0x100, 0xA11200
+    load_z80 z80_program, z80_program_end
     move.l  #0xACE1ACE1, 8(a0)
     move.w  #0x8164, 0xC00004          | register 1: display on, V interrupt on
     stop    #0x2500                    | start in step with the frame

@@ -115,8 +115,11 @@ TEST_F(RenderFixture, CodesStayInTheRowWithoutConversion) {
   EXPECT_EQ(row[32 + 3], 0x93);
   EXPECT_EQ(row[32 + 4], 0x53);
   EXPECT_EQ(row[32 + 64], 0x00);
-  for (int32_t i = 0; i < bitmap.pitch; ++i)
-    if (i < 32 || i >= 32 + 256) ASSERT_EQ(row[i], SENTINEL) << i;
+  for (int32_t i = 0; i < bitmap.pitch; ++i) {
+    if (i < 32 || i >= 32 + 256) {
+      ASSERT_EQ(row[i], SENTINEL) << i;
+    }
+  }
   render_test_setup(32, 1);
 }
 

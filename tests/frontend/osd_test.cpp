@@ -1,5 +1,6 @@
 // The on-screen message queue: long texts are cut, a full queue gives way
-// to new messages at its oldest record and never writes past its array.
+// to new messages at its oldest record and never writes past its array, and
+// a removal keeps the order of the messages behind it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +30,7 @@ TEST_F(OsdTest, TextLengths) {
     osd_message_clear();
     const std::string text(c.length, 'x');
     osd_message_add(text.c_str(), 60);
-    ASSERT_EQ(osd_message_count(), 1);
+    ASSERT_EQ(osd_message_count, 1);
     EXPECT_EQ(std::string(osd_messages[0].text), text.substr(0, c.stored));
     EXPECT_EQ(osd_messages[0].frames, 60);
   }
@@ -37,10 +38,10 @@ TEST_F(OsdTest, TextLengths) {
 
 TEST_F(OsdTest, FullQueueReplacesTheOldest) {
   for (int i = 0; i < OSD_MAX_MESSAGES; ++i) osd_message_add(("message " + std::to_string(i)).c_str(), 100);
-  ASSERT_EQ(osd_message_count(), OSD_MAX_MESSAGES);
+  ASSERT_EQ(osd_message_count, OSD_MAX_MESSAGES);
 
   osd_message_add("newest", 100);
-  EXPECT_EQ(osd_message_count(), OSD_MAX_MESSAGES);
+  EXPECT_EQ(osd_message_count, OSD_MAX_MESSAGES);
   EXPECT_NE(find("newest"), nullptr);
   EXPECT_EQ(find("message 0"), nullptr);
   EXPECT_NE(find("message 1"), nullptr);
@@ -51,13 +52,33 @@ TEST_F(OsdTest, FullQueueReplacesTheOldest) {
   EXPECT_NE(find("message 31"), nullptr);
 }
 
-TEST_F(OsdTest, FreedRecordIsReused) {
-  osd_message_add("first", 10);
-  osd_message_add("second", 10);
-  osd_messages[0].frames = 0;  // aged out
-  osd_message_add("third", 10);
-  EXPECT_EQ(osd_message_count(), 2);
-  EXPECT_STREQ(osd_messages[0].text, "third");
+TEST_F(OsdTest, FullQueueKeepsTheOrderOfAdding) {
+  for (int i = 0; i < OSD_MAX_MESSAGES + 2; ++i) osd_message_add(("message " + std::to_string(i)).c_str(), 100);
+  for (int i = 0; i < OSD_MAX_MESSAGES; ++i) EXPECT_EQ(std::string(osd_messages[i].text), "message " + std::to_string(i + 2));
+}
+
+TEST_F(OsdTest, RemoveMovesTheLaterMessagesDown) {
+  struct Case {
+    int remove;
+    const char* left;  // the texts left, in order, joined by spaces
+  } cases[] = {{0, "b c d"}, {1, "a c d"}, {3, "a b c"}, {4, "a b c d"}, {-1, "a b c d"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remove);
+    osd_message_clear();
+    for (const char* t : {"a", "b", "c", "d"}) osd_message_add(t, 10);
+    osd_message_remove(c.remove);
+    std::string left;
+    for (int i = 0; i < osd_message_count; ++i) left += (i ? " " : "") + std::string(osd_messages[i].text);
+    EXPECT_EQ(left, c.left);
+    // The records behind the queue hold nothing.
+    for (int i = osd_message_count; i < OSD_MAX_MESSAGES; ++i) EXPECT_EQ(osd_messages[i].frames, 0);
+  }
+}
+
+TEST_F(OsdTest, CountOfZeroOrLessQueuesNothing) {
+  osd_message_add("none", 0);
+  osd_message_add("none", -5);
+  EXPECT_EQ(osd_message_count, 0);
 }
 
 }  // namespace

@@ -1,6 +1,20 @@
+// The message queue with its per-frame drawing and ageing, and the text
+// routine that draws with osd_font.
 #include "frontend/osd.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "frontend/options.h"
+
+// Row pitches, in pixels, of the emulation bitmap and of the toolbar art.
+static constexpr int32_t BITMAP_PITCH = 1024;
+static constexpr int32_t TOOLBAR_PITCH = 320;
+
+// Where the messages stand relative to the shown picture's top-left pixel.
+static constexpr int32_t MESSAGE_X = 5;
+static constexpr int32_t MESSAGE_Y = 5;
+static constexpr int32_t MESSAGE_LINE_HEIGHT = 10;
 
 OsdMessage osd_messages[OSD_MAX_MESSAGES];
 int32_t osd_message_count = 0;
@@ -26,4 +40,40 @@ void osd_message_remove(int index) {
 void osd_message_clear() {
   for (OsdMessage& m : osd_messages) m = OsdMessage{};
   osd_message_count = 0;
+}
+
+void osd_messages_draw(uint16_t* origin) {
+  // A frame skip of 0 or less shows every frame, so one frame has passed.
+  const int32_t frames_passed = std::max(opt_frameskip, int32_t{0}) + 1;
+  for (int32_t i = 0; i < osd_message_count; ++i) {
+    osd_draw_text(origin, MESSAGE_X, MESSAGE_Y + MESSAGE_LINE_HEIGHT * i, osd_messages[i].text);
+    osd_messages[i].frames -= frames_passed;
+  }
+  // From the back, so a removal does not move a message not yet looked at.
+  for (int32_t i = osd_message_count - 1; i >= 0; --i)
+    if (osd_messages[i].frames <= 0) osd_message_remove(i);
+}
+
+void osd_draw_text_pitched(uint16_t* dst, int32_t pitch, int32_t x, int32_t y, const char* text) {
+  for (; *text != '\0'; ++text, x += 8) {
+    const uint8_t* glyph = &osd_font[static_cast<uint8_t>(*text) * 8];
+    for (int32_t row = 0; row < 8; ++row) {
+      uint16_t* line = dst + (y + row) * pitch + x;
+      // The walk ends once no set bit is left in the row.
+      int32_t col = 0;
+      for (uint8_t bits = glyph[row]; bits != 0; bits = static_cast<uint8_t>(bits << 1), ++col) {
+        if ((bits & 0x80) == 0) continue;
+        line[col] = 0xFFFF;
+        line[pitch + col + 1] = 0x0000;
+      }
+    }
+  }
+}
+
+void osd_draw_text(uint16_t* dst, int32_t x, int32_t y, const char* text) {
+  osd_draw_text_pitched(dst, BITMAP_PITCH, x, y, text);
+}
+
+void toolbar_draw_text(uint16_t* dst, int32_t x, int32_t y, const char* text) {
+  osd_draw_text_pitched(dst, TOOLBAR_PITCH, x, y, text);
 }

@@ -4,8 +4,6 @@
 // the mix one frame's block per frame.
 #include "tests/e2e/runner.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "sound/sound.h"
 #include "sound/ym2612.h"
 #include "video/bitmap.h"
+#include "video/png_write.h"
 
 static constexpr int32_t SURFACE_WIDTH = 1024;
 static constexpr int32_t SURFACE_HEIGHT = 512;
@@ -195,53 +194,9 @@ uint16_t runner_pixel(const RunnerResult& result, int32_t x, int32_t y) {
 
 // ---- Files ----------------------------------------------------------------
 
-static void put_be32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
-static void png_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  put_be32(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, out.data() + start, static_cast<uInt>(out.size() - start));
-  put_be32(out, static_cast<uint32_t>(crc));
-}
-
 bool runner_write_png(const std::string& path, const RunnerResult& result) {
-  const int32_t w = result.width, h = result.height;
-  if (w <= 0 || h <= 0) return false;
-  std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(h) * (1 + w * 3));
-  for (int32_t y = 0; y < h; ++y) {
-    raw.push_back(0);  // filter: none
-    for (int32_t x = 0; x < w; ++x) {
-      const uint16_t p = runner_pixel(result, x, y);
-      const uint8_t r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
-      raw.push_back(static_cast<uint8_t>(r5 << 3 | r5 >> 2));
-      raw.push_back(static_cast<uint8_t>(g6 << 2 | g6 >> 4));
-      raw.push_back(static_cast<uint8_t>(b5 << 3 | b5 >> 2));
-    }
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packed_size);
-  if (compress(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) return false;
-  packed.resize(packed_size);
-
-  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr;
-  put_be32(ihdr, static_cast<uint32_t>(w));
-  put_be32(ihdr, static_cast<uint32_t>(h));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter set, no interlace
-  png_chunk(file, "IHDR", ihdr);
-  png_chunk(file, "IDAT", packed);
-  png_chunk(file, "IEND", {});
-
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && ok;
+  if (result.picture.size() != static_cast<size_t>(result.width) * result.height) return false;
+  return png_write_rgb565(path.c_str(), result.picture.data(), result.width, result.height, result.width);
 }
 
 static void put_le(std::vector<uint8_t>& out, uint32_t v, int bytes) {

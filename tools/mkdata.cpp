@@ -149,12 +149,14 @@ Toolbar draw_toolbar() {
   for (int32_t y = strip_top; y < strip_end; ++y)
     fill(t.art, 0, y, TOOLBAR_WIDTH, 1, mix(52, 96, 156, 30, 58, 104, double(y - strip_top) / TOOLBAR_CLOSE_ROWS));
   fill(t.art, 0, strip_top, TOOLBAR_WIDTH, 1, rgb(150, 180, 230));
-  for (int32_t y = strip_end; y < N; ++y) fill(t.art, 0, y, TOOLBAR_WIDTH, 1, mix(26, 30, 44, 14, 16, 24, double(y - strip_end) / (N - strip_end)));
+  for (int32_t y = strip_end; y < N; ++y)
+    fill(t.art, 0, y, TOOLBAR_WIDTH, 1, mix(26, 30, 44, 14, 16, 24, double(y - strip_end) / (N - strip_end)));
   fill(t.art, 0, strip_end, TOOLBAR_WIDTH, 1, rgb(10, 12, 18));
   const std::string_view title = "QvlPC";
   const std::string_view close = "Close \x1F";
   toolbar_draw_text(t.art.pixels.data(), 8, strip_top + 5, std::string(title).c_str());
-  toolbar_draw_text(t.art.pixels.data(), TOOLBAR_WIDTH - 8 - text_width(close), strip_top + 5, std::string(close).c_str());
+  const int32_t close_x = TOOLBAR_WIDTH - 8 - text_width(close);
+  toolbar_draw_text(t.art.pixels.data(), close_x, strip_top + 5, std::string(close).c_str());
 
   const uint16_t white = rgb(236, 238, 248), grey = rgb(140, 146, 170);
   caption(t, "panel_save1", 8, "Save", white);
@@ -207,7 +209,8 @@ Picture draw_logo() {
   }
 
   // The ground: a dark plane with a grid running to the horizon.
-  for (int32_t y = HORIZON; y < H; ++y) fill(p, 0, y, W, 1, mix(30, 6, 46, 10, 2, 18, double(y - HORIZON) / (H - HORIZON)));
+  for (int32_t y = HORIZON; y < H; ++y)
+    fill(p, 0, y, W, 1, mix(30, 6, 46, 10, 2, 18, double(y - HORIZON) / (H - HORIZON)));
   const uint16_t grid = rgb(220, 70, 200);
   for (int32_t k = 0; k < 12; ++k) {
     const int32_t y = HORIZON + static_cast<int32_t>(k * k * 0.9);

@@ -29,6 +29,8 @@ namespace {
 
 // How long the chooser sleeps when a round brought no event, in ms.
 constexpr Uint32 IDLE_MS = 10;
+// Entries a turn of the mouse wheel moves the selection by.
+constexpr int32_t WHEEL_STEP = 3;
 
 enum class Outcome : uint8_t { NONE, CHANGED, CHOSEN, CANCELLED };
 
@@ -118,7 +120,8 @@ static void draw_text(int32_t x, int32_t y, const std::string& text) {
 // where the rest was.
 static std::string fit(const std::string& text, bool keep_end = false) {
   if (text.size() <= CHOOSER_LINE_CHARS) return text;
-  return keep_end ? "~" + text.substr(text.size() - (CHOOSER_LINE_CHARS - 1)) : text.substr(0, CHOOSER_LINE_CHARS - 1) + "~";
+  const size_t kept = CHOOSER_LINE_CHARS - 1;
+  return keep_end ? "~" + text.substr(text.size() - kept) : text.substr(0, kept) + "~";
 }
 
 static void chooser_draw() {
@@ -252,6 +255,8 @@ static Outcome handle(const SDL_Event& e) {
         default: return Outcome::NONE;
       }
     case SDL_MOUSEBUTTONDOWN: {
+      if (e.button.button == SDL_BUTTON_WHEELUP) return select_entry(chooser.selected - WHEEL_STEP);
+      if (e.button.button == SDL_BUTTON_WHEELDOWN) return select_entry(chooser.selected + WHEEL_STEP);
       if (e.button.button != SDL_BUTTON_LEFT) return Outcome::NONE;
       uint16_t x, y;
       handheld_stylus_position(HANDHELD_UPRIGHT, e.button.x, e.button.y, &x, &y);

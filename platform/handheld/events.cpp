@@ -33,9 +33,9 @@ struct KeyName {
 };
 
 constexpr KeyName KEY_NAMES[] = {
-    {"escape", SDLK_ESCAPE}, {"return", SDLK_RETURN},     {"tab", SDLK_TAB},       {"backspace", SDLK_BACKSPACE},
-    {"space", SDLK_SPACE},   {"up", SDLK_UP},             {"down", SDLK_DOWN},     {"left", SDLK_LEFT},
-    {"right", SDLK_RIGHT},   {"pageup", SDLK_PAGEUP},     {"pagedown", SDLK_PAGEDOWN}, {"home", SDLK_HOME},
+    {"escape", SDLK_ESCAPE}, {"return", SDLK_RETURN}, {"tab", SDLK_TAB},         {"backspace", SDLK_BACKSPACE},
+    {"space", SDLK_SPACE},   {"up", SDLK_UP},         {"down", SDLK_DOWN},       {"left", SDLK_LEFT},
+    {"right", SDLK_RIGHT},   {"pageup", SDLK_PAGEUP}, {"pagedown", SDLK_PAGEDOWN}, {"home", SDLK_HOME},
     {"end", SDLK_END},
 };
 
@@ -52,10 +52,6 @@ constexpr KeyMapping APPLICATION_KEYS[] = {
     {SDLK_TAB, 197},     // Mode
 };
 
-// The window is twice the panel's size.
-constexpr int32_t WINDOW_WIDTH = DEVICE_FB_WIDTH * 2;
-constexpr int32_t WINDOW_HEIGHT = DEVICE_FB_HEIGHT * 2;
-
 }  // namespace
 
 // The script's lines in the order of their rounds (the file's order within
@@ -71,8 +67,8 @@ int32_t handheld_translate_key(int32_t sym) {
 }
 
 void handheld_stylus_position(HandheldTurn turn, uint16_t window_x, uint16_t window_y, uint16_t* x, uint16_t* y) {
-  const int32_t px = std::min<int32_t>(window_x / 2, DEVICE_FB_WIDTH - 1);
-  const int32_t py = std::min<int32_t>(window_y / 2, DEVICE_FB_HEIGHT - 1);
+  const int32_t px = std::min<int32_t>(window_x / HANDHELD_WINDOW_SCALE, DEVICE_FB_WIDTH - 1);
+  const int32_t py = std::min<int32_t>(window_y / HANDHELD_WINDOW_SCALE, DEVICE_FB_HEIGHT - 1);
   // The turned cases undo display_panel_index: panel row py, column px.
   switch (turn) {
     case HANDHELD_UPRIGHT:
@@ -187,8 +183,8 @@ static bool parse_line(std::istringstream& fields, ScriptLine& line, std::string
     e.key.keysym.sym = static_cast<SDLKey>(sym);
   } else if (what == "press" || what == "release") {
     uint32_t x, y;
-    if (!(fields >> a >> b) || !parse_number(a, x) || !parse_number(b, y) || x >= WINDOW_WIDTH ||
-        y >= WINDOW_HEIGHT) {
+    if (!(fields >> a >> b) || !parse_number(a, x) || !parse_number(b, y) || x >= HANDHELD_WINDOW_WIDTH ||
+        y >= HANDHELD_WINDOW_HEIGHT) {
       cause = "'" + what + "' needs a window position, x 0-479 and y 0-639";
       return false;
     }

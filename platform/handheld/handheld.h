@@ -178,11 +178,12 @@ struct OPENFILENAMEW {
 // the user picks a file in the chooser, drawn on the panel in the portrait
 // layout (chooser_layout.h): directories and the files that match the
 // filter, chosen with Up and Down, PageUp and PageDown (or Left and Right),
-// Home and End, Return to open, Backspace for the parent directory, Escape
-// or closing the window to cancel; or with the stylus: a tap selects an
-// entry, a tap on the selected entry opens it, and the buttons along the
-// bottom go back, page up and down, open and cancel. A path of nMaxFile
-// bytes or more is refused with a message and the chooser stays open.
+// Home and End or the mouse wheel, Return to open, Backspace for the parent
+// directory, Escape or closing the window to cancel; or with the stylus: a
+// tap selects an entry, a tap on the selected entry opens it, and the
+// buttons along the bottom go back, page up and down, open and cancel. A
+// path of nMaxFile bytes or more is refused with a message and the chooser
+// stays open.
 int GetOpenFileNameW(OPENFILENAMEW* dialog);
 
 // The chooser's starting directory when the record names none (the start-up

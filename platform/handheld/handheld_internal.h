@@ -9,6 +9,11 @@
 // The panel's pixels, RGB565, row-major, 240 a row.
 extern uint16_t handheld_panel[DEVICE_FB_PIXELS];
 
+// The desktop window shows each panel pixel as a square of 2x2.
+inline constexpr int32_t HANDHELD_WINDOW_SCALE = 2;
+inline constexpr int32_t HANDHELD_WINDOW_WIDTH = DEVICE_FB_WIDTH * HANDHELD_WINDOW_SCALE;
+inline constexpr int32_t HANDHELD_WINDOW_HEIGHT = DEVICE_FB_HEIGHT * HANDHELD_WINDOW_SCALE;
+
 // Opens the desktop window (SDL's video first) unless it is open. False,
 // with the cause for SDL_GetError, when it cannot be had.
 bool handheld_open_window();

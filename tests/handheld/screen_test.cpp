@@ -210,7 +210,8 @@ bool decode_png(const std::vector<uint8_t>& file, uint32_t& w, uint32_t& h, std:
   uLongf size = raw.size();
   if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) return false;
   rgb.clear();
-  for (uint32_t y = 0; y < h; ++y) rgb.insert(rgb.end(), raw.begin() + y * (1 + w * 3) + 1, raw.begin() + (y + 1) * (1 + w * 3));
+  const size_t row = 1 + w * 3;  // the filter byte, then the pixels
+  for (uint32_t y = 0; y < h; ++y) rgb.insert(rgb.end(), raw.begin() + y * row + 1, raw.begin() + (y + 1) * row);
   return true;
 }
 
@@ -236,7 +237,10 @@ TEST_F(ScreenTest, PanelSnapshotsAtQuitAndOnRequest) {
     ASSERT_TRUE(decode_png(read_file(path), w, h, rgb));
     EXPECT_EQ(w, 240u);
     EXPECT_EQ(h, 320u);
-    const auto at = [&](int x, int y) { return std::vector<uint8_t>(&rgb[(y * 240 + x) * 3], &rgb[(y * 240 + x) * 3 + 3]); };
+    const auto at = [&](int x, int y) {
+      const size_t i = (y * 240 + x) * 3;
+      return std::vector<uint8_t>(&rgb[i], &rgb[i + 3]);
+    };
     EXPECT_EQ(at(20, 10), (std::vector<uint8_t>{255, 0, 0}));
     EXPECT_EQ(at(239, 319), (std::vector<uint8_t>{0, 255, 255}));
     EXPECT_EQ(at(0, 0), (std::vector<uint8_t>{0, 0, 0}));

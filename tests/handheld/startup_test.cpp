@@ -88,7 +88,7 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, TheProgramsDirectoryBecomesCurrentAndArgumentsAreTakenFromTheLaunch) {
   struct Case {
     std::string arg;
-    std::string answer;  // "" : no argument, so the chooser (cancelled)
+    std::string answer;
   } cases[] = {
       {"roms/game.bin", (work_ / "roms/game.bin").string()},
       {"game.bin", (work_ / "game.bin").string()},
@@ -104,11 +104,11 @@ TEST_F(StartupTest, TheProgramsDirectoryBecomesCurrentAndArgumentsAreTakenFromTh
 
 TEST_F(StartupTest, WithoutAnArgumentTheChooserStartsInTheLaunchDirectory) {
   std::ofstream(work_ / "roms" / "demo.bin").put('x');
-  std::ofstream(work_ / "script") << "0 down down\n0 down down\n0 down return\n1 down down\n1 down return\n";
-  const ProbeRun r = run(probe_, work_, {}, {"QVLPC_EVENT_SCRIPT=" + (work_ / "script").string(), "SDL_VIDEODRIVER=dummy",
-                                        "SDL_AUDIODRIVER=dummy"});
+  std::ofstream(work_ / "script") << "0 down down\n0 down return\n1 down down\n1 down return\n";
+  const ProbeRun r = run(probe_, work_, {}, {"QVLPC_EVENT_SCRIPT=" + (work_ / "script").string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  // Launch directory: "../", roms/, script; in roms/: "../", demo.bin.
+  // The launch directory lists "../" and roms/ (the script does not match the
+  // filter); roms/ lists "../" and demo.bin.
   EXPECT_EQ(r.out, "cwd=" + probe_.parent_path().string() + "\nanswer=" + (work_ / "roms/demo.bin").string() + "\n");
 }
 

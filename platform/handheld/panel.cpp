@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int32_t WINDOW_SCALE = 2;
-constexpr int32_t WINDOW_WIDTH = DEVICE_FB_WIDTH * WINDOW_SCALE;
-constexpr int32_t WINDOW_HEIGHT = DEVICE_FB_HEIGHT * WINDOW_SCALE;
-
 // RGB565, the panel's and the screen surfaces' pixel format.
 constexpr Uint32 RED_MASK = 0xF800, GREEN_MASK = 0x07E0, BLUE_MASK = 0x001F;
 
@@ -45,9 +41,9 @@ bool handheld_open_window() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return false;
   // A window, never the full screen: a full-screen mode would take over the
   // whole desktop, where on the handheld it only hides the task bar.
-  SDL_Surface* opened = SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 16, SDL_SWSURFACE);
+  SDL_Surface* opened = SDL_SetVideoMode(HANDHELD_WINDOW_WIDTH, HANDHELD_WINDOW_HEIGHT, 16, SDL_SWSURFACE);
   if (opened == nullptr) return false;
-  window_image = create_rgb565(WINDOW_WIDTH, WINDOW_HEIGHT);
+  window_image = create_rgb565(HANDHELD_WINDOW_WIDTH, HANDHELD_WINDOW_HEIGHT);
   if (window_image == nullptr) return false;
   window = opened;
   SDL_WM_SetCaption("QvlPC", "QvlPC");
@@ -60,9 +56,9 @@ void handheld_present() {
   const int32_t out_pitch = window_image->pitch / 2;
   for (int32_t y = 0; y < DEVICE_FB_HEIGHT; ++y) {
     const uint16_t* in = handheld_panel + y * DEVICE_FB_WIDTH;
-    uint16_t* row = out + y * WINDOW_SCALE * out_pitch;
+    uint16_t* row = out + y * HANDHELD_WINDOW_SCALE * out_pitch;
     for (int32_t x = 0; x < DEVICE_FB_WIDTH; ++x) row[2 * x] = row[2 * x + 1] = in[x];
-    std::memcpy(row + out_pitch, row, WINDOW_WIDTH * sizeof *row);
+    std::memcpy(row + out_pitch, row, HANDHELD_WINDOW_WIDTH * sizeof *row);
   }
   SDL_BlitSurface(window_image, nullptr, window, nullptr);
   SDL_UpdateRect(window, 0, 0, 0, 0);

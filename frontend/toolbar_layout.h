@@ -117,6 +117,12 @@ inline constexpr int16_t TOOLBAR_DIGIT_BOX_H = 15;
 inline constexpr int16_t TOOLBAR_DIGIT_ANCHOR_X = 78;
 inline constexpr int16_t TOOLBAR_DIGIT_ANCHOR_Y = 92;
 
+// The landscape screen row that shows art row row of a file of rows rows:
+// the bar's rows while the panel is closed, the panel's while it is open.
+constexpr int32_t toolbar_screen_y(int32_t row, int32_t rows) {
+  return row < TOOLBAR_BAR_ROWS ? 224 + row : row + 240 - rows;
+}
+
 // The button called name, or null.
 constexpr const ToolbarButton* toolbar_button(std::string_view name) {
   for (const ToolbarButton& b : TOOLBAR_BUTTONS)

@@ -86,6 +86,13 @@ void handheld_stylus_position(HandheldTurn turn, uint16_t window_x, uint16_t win
   }
 }
 
+void handheld_window_position(HandheldTurn turn, uint16_t x, uint16_t y, uint16_t* window_x, uint16_t* window_y) {
+  int32_t k = y * DEVICE_FB_WIDTH + x;
+  if (turn != HANDHELD_UPRIGHT) k = display_panel_index(x, y, turn == HANDHELD_TURN_RIGHT);
+  *window_x = static_cast<uint16_t>(k % DEVICE_FB_WIDTH * HANDHELD_WINDOW_SCALE);
+  *window_y = static_cast<uint16_t>(k / DEVICE_FB_WIDTH * HANDHELD_WINDOW_SCALE);
+}
+
 uint32_t handheld_poll_round() { return poll_round; }
 
 static bool script_due() { return script_next < script.size() && script[script_next].round <= poll_round; }

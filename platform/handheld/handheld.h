@@ -109,6 +109,11 @@ enum HandheldTurn : uint8_t { HANDHELD_UPRIGHT, HANDHELD_TURN_LEFT, HANDHELD_TUR
 // coordinates when turned. Positions beyond the window are held to its edge.
 void handheld_stylus_position(HandheldTurn turn, uint16_t window_x, uint16_t window_y, uint16_t* x, uint16_t* y);
 
+// The other way, for event scripts that tap a place: the window pixel at
+// the top-left of the 2x2 that shows panel pixel (x, y) when upright, or
+// landscape (x, y) when turned.
+void handheld_window_position(HandheldTurn turn, uint16_t x, uint16_t y, uint16_t* window_x, uint16_t* window_y);
+
 // Event-poll rounds: the number of handheld_poll_event calls that found no
 // event, which is the main loop's iteration count.
 uint32_t handheld_poll_round();

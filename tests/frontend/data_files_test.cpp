@@ -5,36 +5,26 @@
 // TOOLBAR_BUTTONS (by which the tests tap buttons) is where the file has it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
 #include "frontend/toolbar_layout.h"
+#include "tests/frontend/data_files.h"
 
 namespace {
-
-std::vector<uint8_t> read_file(const char* variable) {
-  const char* path = std::getenv(variable);
-  if (path == nullptr) return {};
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ToolbarFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = read_file("QVLPC_DAT");
+    file_ = read_data_file("QVLPC_DAT");
     ASSERT_GE(file_.size(), 4u);
-    rows_ = static_cast<int32_t>(file_[0] | file_[1] << 8 | file_[2] << 16 | file_[3] << 24);
+    rows_ = static_cast<int32_t>(file_[0] | file_[1] << 8 | file_[2] << 16 | uint32_t{file_[3]} << 24);
     ASSERT_EQ(rows_, TOOLBAR_FILE_ROWS);
     ASSERT_EQ(file_.size(), 4u + static_cast<size_t>(rows_) * 960);
   }
   uint8_t code(int32_t x, int32_t row) const { return file_[4 + rows_ * 640 + row * 320 + x]; }
   uint16_t art(int32_t x, int32_t row) const {
-    const size_t at = 4 + (static_cast<size_t>(row) * 320 + x) * 2;
-    return static_cast<uint16_t>(file_[at] | file_[at + 1] << 8);
+    return data_file_pixel(&file_[4 + (static_cast<size_t>(row) * 320 + x) * 2]);
   }
   std::set<int> codes_in(int32_t first_row, int32_t end_row) const {
     std::set<int> codes;
@@ -48,7 +38,7 @@ class ToolbarFileTest : public ::testing::Test {
 };
 
 TEST(LogoFileTest, IsOnePortraitScreenOfPixels) {
-  const std::vector<uint8_t> logo = read_file("QVLPC_LOGO");
+  const std::vector<uint8_t> logo = read_data_file("QVLPC_LOGO");
   EXPECT_EQ(logo.size(), 153600u);
   // A drawing, not a blank screen.
   EXPECT_GT(std::set<uint8_t>(logo.begin(), logo.end()).size(), 16u);
@@ -108,6 +98,14 @@ TEST_F(ToolbarFileTest, EveryButtonOfTheLayoutIsWhereTheFileHasIt) {
       EXPECT_NE(code(right, b.y), b.code);
     }
   }
+}
+
+TEST(ToolbarGeometryTest, ArtRowsOnTheScreen) {
+  EXPECT_EQ(toolbar_screen_y(0, 128), 224);
+  EXPECT_EQ(toolbar_screen_y(15, 128), 239);
+  EXPECT_EQ(toolbar_screen_y(16, 128), 128);  // the panel's top, 256 - N
+  EXPECT_EQ(toolbar_screen_y(127, 128), 239);
+  EXPECT_EQ(toolbar_screen_y(32, 40), 232);
 }
 
 TEST_F(ToolbarFileTest, EachCodedPixelBelongsToAButtonOfTheLayout) {

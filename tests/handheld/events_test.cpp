@@ -77,6 +77,31 @@ TEST(StylusTest, TheTurnedStylusLandsOnThePixelItTouches) {
   }
 }
 
+TEST(StylusTest, TappingAPlaceThroughItsWindowPixel) {
+  struct Case {
+    HandheldTurn turn;
+    uint16_t x, y;
+  } corners[] = {{HANDHELD_UPRIGHT, 0, 0}, {HANDHELD_UPRIGHT, 239, 319}, {HANDHELD_TURN_LEFT, 0, 0},
+                 {HANDHELD_TURN_LEFT, 319, 239}, {HANDHELD_TURN_RIGHT, 0, 0}, {HANDHELD_TURN_RIGHT, 319, 239}};
+  const uint16_t expected[][2] = {{0, 0}, {478, 638}, {0, 638}, {478, 0}, {478, 0}, {0, 638}};
+  for (size_t i = 0; i < std::size(corners); ++i) {
+    SCOPED_TRACE(i);
+    uint16_t wx, wy;
+    handheld_window_position(corners[i].turn, corners[i].x, corners[i].y, &wx, &wy);
+    EXPECT_EQ(wx, expected[i][0]);
+    EXPECT_EQ(wy, expected[i][1]);
+  }
+  for (const HandheldTurn turn : {HANDHELD_TURN_LEFT, HANDHELD_TURN_RIGHT})
+    for (uint16_t y = 0; y < SCREEN_HEIGHT; ++y)
+      for (uint16_t x = 0; x < SCREEN_WIDTH; ++x) {
+        uint16_t wx, wy, back_x, back_y;
+        handheld_window_position(turn, x, y, &wx, &wy);
+        handheld_stylus_position(turn, wx, wy, &back_x, &back_y);
+        ASSERT_EQ(back_x, x);
+        ASSERT_EQ(back_y, y);
+      }
+}
+
 TEST(KeyTableTest, ApplicationButtonsAndEverythingElse) {
   struct Case {
     int32_t pc, handheld;

@@ -51,6 +51,7 @@ bool handheld_open_window() {
 }
 
 void handheld_present() {
+  static_assert(HANDHELD_WINDOW_SCALE == 2, "each panel pixel is written twice across and twice down");
   if (window == nullptr) return;
   auto* out = static_cast<uint16_t*>(window_image->pixels);
   const int32_t out_pitch = window_image->pitch / 2;

@@ -46,8 +46,9 @@ int handheld_startup(int argc, char** argv) {
   if (length <= 0) return fail(std::string("cannot find the program's own file: ") + std::strerror(errno));
   buffer[length] = '\0';
   std::string program_dir = buffer;
-  program_dir.erase(program_dir.rfind('/'));
-  if (program_dir.empty()) program_dir = "/";
+  const size_t slash = program_dir.rfind('/');
+  if (slash == std::string::npos) return fail("the program's own file " + program_dir + " has no directory");
+  program_dir.erase(slash == 0 ? 1 : slash);
   // The program reads the current directory into a buffer of 260 bytes.
   if (program_dir.size() >= MAX_PATH_BYTES)
     return fail("the program's directory " + program_dir + " is " + std::to_string(program_dir.size()) +

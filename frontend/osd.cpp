@@ -54,20 +54,32 @@ void osd_messages_draw(uint16_t* origin) {
     if (osd_messages[i].frames <= 0) osd_message_remove(i);
 }
 
-void osd_draw_text_pitched(uint16_t* dst, int32_t pitch, int32_t x, int32_t y, const char* text) {
+// The glyph walk of both text routines; put(x, y, colour) writes one pixel.
+template <typename Put>
+static void draw_text(int32_t x, int32_t y, const char* text, Put put) {
   for (; *text != '\0'; ++text, x += 8) {
     const uint8_t* glyph = &osd_font[static_cast<uint8_t>(*text) * 8];
     for (int32_t row = 0; row < 8; ++row) {
-      uint16_t* line = dst + (y + row) * pitch + x;
       // The walk ends once no set bit is left in the row.
       int32_t col = 0;
       for (uint8_t bits = glyph[row]; bits != 0; bits = static_cast<uint8_t>(bits << 1), ++col) {
         if ((bits & 0x80) == 0) continue;
-        line[col] = 0xFFFF;
-        line[pitch + col + 1] = 0x0000;
+        put(x + col, y + row, uint16_t{0xFFFF});
+        put(x + col + 1, y + row + 1, uint16_t{0x0000});
       }
     }
   }
+}
+
+void osd_draw_text_pitched(uint16_t* dst, int32_t pitch, int32_t x, int32_t y, const char* text) {
+  draw_text(x, y, text, [=](int32_t px, int32_t py, uint16_t colour) { dst[py * pitch + px] = colour; });
+}
+
+void osd_draw_text_clipped(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t x, int32_t y,
+                           const char* text) {
+  draw_text(x, y, text, [=](int32_t px, int32_t py, uint16_t colour) {
+    if (px >= 0 && px < width && py >= 0 && py < height) dst[py * pitch + px] = colour;
+  });
 }
 
 void osd_draw_text(uint16_t* dst, int32_t x, int32_t y, const char* text) {

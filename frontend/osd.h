@@ -60,6 +60,11 @@ extern const std::array<uint8_t, OSD_FONT_SIZE> osd_font;
 // inside its buffer.
 void osd_draw_text_pitched(uint16_t* dst, int32_t pitch, int32_t x, int32_t y, const char* text);
 
+// The same, writing only the pixels that lie inside the width x height
+// picture at dst, for a text whose place comes from data.
+void osd_draw_text_clipped(uint16_t* dst, int32_t pitch, int32_t width, int32_t height, int32_t x, int32_t y,
+                           const char* text);
+
 // The same into the emulation bitmap (a pitch of 1024 pixels) and into the
 // toolbar's pictures (a pitch of 320 pixels).
 void osd_draw_text(uint16_t* dst, int32_t x, int32_t y, const char* text);

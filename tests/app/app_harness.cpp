@@ -68,7 +68,7 @@ std::vector<uint8_t> gz_file_read(const std::string& path) {
 }
 
 AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const std::string& script,
-               const std::vector<std::string>& extra_env) {
+               const std::vector<std::string>& extra_env, const std::string& launch_dir) {
   AppRun run;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -104,10 +104,9 @@ AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!launch_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch_dir.c_str());
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  // The program is started from the test's own directory, not its copy's:
-  // it must find its data files beside itself wherever it is started from.
   const int rc = posix_spawn(&pid, dir.program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {

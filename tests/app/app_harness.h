@@ -32,9 +32,11 @@ struct AppRun {
 };
 
 // Runs the program in dir with the args and the script text (empty: none),
-// with SDL's dummy video and audio drivers unless extra_env sets them.
+// with SDL's dummy video and audio drivers unless extra_env sets them. It is
+// started from launch_dir (empty: the test's own directory), so it has to
+// find its data files beside itself.
 AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const std::string& script,
-               const std::vector<std::string>& extra_env = {});
+               const std::vector<std::string>& extra_env = {}, const std::string& launch_dir = "");
 
 // Reads a PNG that the program wrote (8-bit RGB or RGBA, any filter) and
 // packs it into RGB565 by keeping the top bits of each channel. Fails the

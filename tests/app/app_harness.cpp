@@ -67,9 +67,14 @@ std::vector<uint8_t> gz_file_read(const std::string& path) {
   return out;
 }
 
-AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const std::string& script,
-               const std::vector<std::string>& extra_env, const std::string& launch_dir) {
-  AppRun run;
+static double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+AppProcess app_start(const AppDir& dir, const std::vector<std::string>& args, const std::string& script,
+                     const std::vector<std::string>& extra_env, const std::string& launch_dir) {
+  AppProcess process;
+  process.dir = &dir;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
@@ -85,8 +90,7 @@ AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const st
   }
   for (const std::string& e : extra_env) {
     const std::string key = e.substr(0, e.find('=') + 1);
-    for (auto it = env.begin(); it != env.end();)
-      it = it->rfind(key, 0) == 0 ? env.erase(it) : it + 1;
+    for (auto it = env.begin(); it != env.end();) it = it->rfind(key, 0) == 0 ? env.erase(it) : it + 1;
     env.push_back(e);
   }
   std::vector<char*> envp;
@@ -105,21 +109,33 @@ AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const st
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!launch_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch_dir.c_str());
-  const auto start = std::chrono::steady_clock::now();
+  process.started = now_seconds();
   pid_t pid;
   const int rc = posix_spawn(&pid, dir.program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     ADD_FAILURE() << "cannot start " << dir.program << ": " << std::strerror(rc);
-    return run;
+    return process;
   }
+  process.pid = pid;
+  return process;
+}
+
+AppRun app_wait(const AppProcess& process) {
+  AppRun run;
+  if (process.pid < 0) return run;
   int status = 0;
-  waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  waitpid(process.pid, &status, 0);
+  run.seconds = now_seconds() - process.started;
   if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  run.out = file_read(out_path);
-  run.err = file_read(err_path);
+  run.out = file_read(process.dir->path + "/stdout.txt");
+  run.err = file_read(process.dir->path + "/stderr.txt");
   return run;
+}
+
+AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const std::string& script,
+               const std::vector<std::string>& extra_env, const std::string& launch_dir) {
+  return app_wait(app_start(dir, args, script, extra_env, launch_dir));
 }
 
 // ---------------------------------------------------------------------------

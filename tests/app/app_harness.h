@@ -38,6 +38,16 @@ struct AppRun {
 AppRun app_run(const AppDir& dir, const std::vector<std::string>& args, const std::string& script,
                const std::vector<std::string>& extra_env = {}, const std::string& launch_dir = "");
 
+// The same in two steps, for a test that acts while the program runs.
+struct AppProcess {
+  int pid = -1;  // -1: it did not start
+  const AppDir* dir = nullptr;
+  double started = 0;
+};
+AppProcess app_start(const AppDir& dir, const std::vector<std::string>& args, const std::string& script,
+                     const std::vector<std::string>& extra_env = {}, const std::string& launch_dir = "");
+AppRun app_wait(const AppProcess& process);
+
 // Reads a PNG that the program wrote (8-bit RGB or RGBA, any filter) and
 // packs it into RGB565 by keeping the top bits of each channel. Fails the
 // current test and returns an empty picture when it cannot.

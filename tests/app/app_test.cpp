@@ -11,8 +11,15 @@
 // it: the picture centred across the landscape screen, black beside it, the
 // bar's art below it, and the queued messages drawn over it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <map>
 #include <set>
 #include <sstream>
@@ -524,6 +531,63 @@ TEST(AppPacing, ThreeHundredFramesWithoutSoundTakeFiveSeconds) {
   const AppRun run = app_run(d, {d.cart}, line(300, "quit"));
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_GE(run.seconds, 4.5) << "300 frames at 60 Hz last 5 s";
+}
+
+// ---------------------------------------------------------------------------
+// One real window, under a virtual X server
+
+// Waits up to seconds for a file to exist.
+bool wait_for(const std::string& path, double seconds) {
+  for (double waited = 0; waited < seconds; waited += 0.05) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(AppWindow, TheWindowShowsThePanelAtTwiceItsSize) {
+  int32_t display = 0;
+  for (display = 60 + getpid() % 200; std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock");)
+    ++display;
+  const std::string name = ":" + std::to_string(display);
+  std::vector<std::string> xargs = {"Xvfb", name, "-screen", "0", "640x700x24", "-nolisten", "tcp"};
+  std::vector<char*> xargv;
+  for (std::string& a : xargs) xargv.push_back(a.data());
+  xargv.push_back(nullptr);
+  pid_t server;
+  ASSERT_EQ(posix_spawnp(&server, "Xvfb", nullptr, nullptr, xargv.data(), environ), 0) << "Xvfb is not installed";
+  const bool up = wait_for("/tmp/.X11-unix/X" + std::to_string(display), 10);
+
+  // The open panel keeps the emulation paused, whatever the window's focus
+  // does, so the window shows the dumped panel until the quit.
+  const AppDir d = app_dir_create("window");
+  const std::string script = line(100, "down escape") + line(101, "up escape") +
+                             line(110, "png " + d.path + "/panel.png") + line(5000, "quit");
+  AppProcess program;
+  if (up) program = app_start(d, {d.cart}, script, {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name});
+  const bool dumped = up && wait_for(d.path + "/panel.png", 30);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string shot = d.path + "/window.png";
+  const int shot_status =
+      dumped ? std::system(("import -display " + name + " -window QvlPC PNG24:" + shot).c_str()) : -1;
+  const AppRun run = app_wait(program);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+
+  ASSERT_TRUE(up) << "the X server did not start";
+  ASSERT_TRUE(dumped) << run.err;
+  ASSERT_EQ(shot_status, 0) << "import failed";
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  int32_t w, h;
+  const std::vector<uint16_t> window = png_read_565(shot, w, h);
+  const Panel panel = panel_read(d.path + "/panel.png");
+  ASSERT_EQ(w, 2 * PANEL_W);
+  ASSERT_EQ(h, 2 * PANEL_H);
+  ASSERT_EQ(panel.size(), static_cast<std::size_t>(DEVICE_FB_PIXELS));
+  int32_t differ = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) differ += window[y * w + x] != panel[(y / 2) * PANEL_W + x / 2];
+  EXPECT_EQ(differ, 0) << "window pixels that are not the panel's";
 }
 
 }  // namespace

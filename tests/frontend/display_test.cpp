@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -124,6 +125,48 @@ TEST_F(DisplayTest, AStillPictureWritesNothingAndAChangeWritesOnlyItsPixel) {
   EXPECT_EQ(std::count(fb.begin(), fb.end(), UNTOUCHED), DEVICE_FB_PIXELS - 1);
   EXPECT_EQ(fb[display_panel_index(32 + 10, 20, false)], 0x4444);
   EXPECT_EQ(fb_shadow[display_panel_index(32 + 10, 20, false)], 0x4444);
+}
+
+TEST_F(DisplayTest, ScatteredChangesAreWrittenWhereTheMappingSaysAndNothingElse) {
+  // Heights that are and are not a whole number of the copy's bands, both
+  // turns: after a first copy, a few pixels change (some to the value they
+  // had, which is no change); exactly the changed ones reach the panel.
+  struct Case {
+    bool right;
+    int32_t w, h;
+  } cases[] = {{false, 320, 224}, {true, 320, 240}, {false, 256, 222}, {true, 256, 221}};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.right ? " right" : " left"));
+    set_mode(c.right);
+    picture_size(c.w, c.h);
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) source(x, y) = static_cast<uint16_t>(next() >> 16);
+    display_blit();
+    paint_panel(UNTOUCHED);
+    std::map<int32_t, uint16_t> before;  // panel pixel: the value last copied there
+    for (int32_t n = 0; n < 2000; ++n) {
+      const int32_t x = static_cast<int32_t>(next() >> 8) % c.w, y = static_cast<int32_t>(next() >> 8) % c.h;
+      const int32_t k = display_panel_index((320 - c.w) / 2 + x, y, c.right);
+      before.emplace(k, source(x, y));
+      // Every fourth is set to what it was; no new value is the panel's paint.
+      if (n % 4 != 0) source(x, y) = static_cast<uint16_t>(std::min<uint32_t>(next() >> 16, UNTOUCHED - 1));
+    }
+    display_blit();
+    const std::vector<uint16_t> fb = panel();
+    int32_t written = 0;
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) {
+        const int32_t k = display_panel_index((320 - c.w) / 2 + x, y, c.right);
+        const auto found = before.find(k);
+        const bool change = found != before.end() && found->second != source(x, y);
+        ASSERT_EQ(fb[k], change ? source(x, y) : UNTOUCHED) << "landscape " << x << "," << y;
+        written += change;
+      }
+    EXPECT_EQ(std::count(fb.begin(), fb.end(), UNTOUCHED), DEVICE_FB_PIXELS - written);
+    EXPECT_GT(written, 1000);
+  }
 }
 
 TEST_F(DisplayTest, AfterAClearBlackPixelsAreNotWrittenAgain) {

@@ -546,6 +546,10 @@ bool wait_for(const std::string& path, double seconds) {
 }
 
 TEST(AppWindow, TheWindowShowsThePanelAtTwiceItsSize) {
+  // libX11 keeps a few strings until the process ends; a sanitizer build
+  // must not count them as the program's leaks.
+  const char* suppressions = std::getenv("QVL_X11_SUPPRESSIONS");
+  ASSERT_NE(suppressions, nullptr) << "QVL_X11_SUPPRESSIONS is not set";
   int32_t display = 0;
   for (display = 60 + getpid() % 200; std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock");)
     ++display;
@@ -564,7 +568,9 @@ TEST(AppWindow, TheWindowShowsThePanelAtTwiceItsSize) {
   const std::string script = line(100, "down escape") + line(101, "up escape") +
                              line(110, "png " + d.path + "/panel.png") + line(5000, "quit");
   AppProcess program;
-  if (up) program = app_start(d, {d.cart}, script, {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name});
+  if (up)
+    program = app_start(d, {d.cart}, script,
+                        {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name, "LSAN_OPTIONS=suppressions=" + std::string(suppressions)});
   const bool dumped = up && wait_for(d.path + "/panel.png", 30);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string shot = d.path + "/window.png";

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +54,8 @@ class ConfTest : public ::testing::Test {
   void TearDown() override {
     conf_clear();
     romconf_clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   std::string path(const char* name) const { return dir_ + "/" + name; }
   // Writes the text to a file and reads it into the global list; returns

@@ -1,6 +1,12 @@
 // The option globals. They steer the whole system and every reader takes an
 // option's current value at each use, so a change takes effect at the next
 // use. Flags are 8-bit (0 off, 1 on), numbers 32-bit signed.
+//
+// The configuration files set them (options_apply_global, then
+// options_apply_rom) and the per-game file stores them back
+// (options_store_rom). Values are read two ways: a word compared whole
+// without regard to case ("on", "On", "ON"), or a number read as atoi
+// reads it (leading digits, text without digits giving 0).
 #pragma once
 
 #include <cstdint>
@@ -32,3 +38,19 @@ extern int32_t opt_keys[OPT_KEY_COUNT];
 // The pad_input bits that a press in stylus tap zone 1 to 6 sets.
 inline constexpr int OPT_TAPZONE_COUNT = 6;
 extern int32_t opt_tapzone_mask[OPT_TAPZONE_COUNT];
+
+// Sets the options from the global configuration (conf_get): called once at
+// start-up after the global file was read or created.
+void options_apply_global();
+// Lays the per-game configuration (romconf_get) over them; a value "."
+// keeps the global setting. Called once when the per-game file was read.
+void options_apply_rom();
+// Gives the per-game list a value for every per-game key, from the current
+// options (sound, core, z80, frameskip, samplerate) or, for keys and tap
+// zones the per-game file does not set, from the global configuration's
+// text. Called right before the per-game file is written.
+void options_store_rom();
+
+// The pad_input mask of a tap-zone value: each of the lower-case letters
+// a, b, c, u, d, l, r adds its button; every other character is ignored.
+int32_t options_tapzone_mask(const char* value);

@@ -151,6 +151,14 @@ bool runner_frame(bool skip, RunnerResult& result) {
   return true;
 }
 
+void runner_seek(int32_t frame, RunnerResult& result) {
+  result.frames_run = frame;
+  // The next frame applies every event up to it again, the last one winning.
+  runner.next_event = 0;
+  pad_input = 0;
+  runner.masked_frames = 0;
+}
+
 void runner_end() {
   if (!runner.active) return;
   system_shutdown();

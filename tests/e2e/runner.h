@@ -53,6 +53,9 @@ bool runner_begin(const RunnerSetup& setup, RunnerResult& result);
 bool runner_frame(bool skip, RunnerResult& result);
 // Takes the machine down (system_shutdown) and forgets the run.
 void runner_end();
+// Sets the run's frame count to frame and replays the pad script from
+// there, as after loading a state saved at that frame.
+void runner_seek(int32_t frame, RunnerResult& result);
 
 // The whole of a run: begin, frames (all drawn), end. The picture is the
 // last frame's; the battery RAM is taken before the machine goes down.

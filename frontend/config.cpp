@@ -136,6 +136,8 @@ static int read_file(ConfEntry*& list, const char* path) {
       continue;
     }
     if (newline) --length;
+    // The line's text ends at a NUL byte, as any C string does.
+    length = strnlen(line, length);
     for (std::size_t i = 0; i < length; ++i)
       if (line[i] == '\r') line[i] = ' ';
     while (length > 0 && line[length - 1] == ' ') --length;

@@ -5,10 +5,11 @@
 // table and the lines their writer produces. The module hands values out as
 // text; frontend/options.h gives them their meaning.
 //
-// Line grammar: only the space counts as a blank; every CR becomes a blank;
-// a line that is empty after trimming, or whose first non-blank character is
-// '#' or ';', is a comment; otherwise the key is the text before the first
-// '=' and the value the text after it, both trimmed of blanks on the inside.
+// Line grammar: only the space counts as a blank; every CR becomes a blank
+// and a NUL byte ends the line's text; the line is trimmed of blanks at both
+// ends; an empty line, or one whose first character is '#' or ';', is a
+// comment; otherwise the key is the text before the first '=' less its
+// trailing blanks, the value the text after it less its leading blanks.
 // Keys match without regard to the case of ASCII letters.
 #pragma once
 

@@ -86,6 +86,21 @@ int32_t options_tapzone_mask(const char* value) {
   return static_cast<int32_t>(mask);
 }
 
+// The per-game value of a key, or null when the global setting stays.
+static const char* rom_value(const char* key) {
+  const char* v = romconf_get(key);
+  return v == nullptr || std::strcmp(v, ".") == 0 ? nullptr : v;
+}
+
+// The ten key codes and six tap-zone masks from the values that get hands
+// out; a key it has no value for keeps its option.
+static void apply_keys_and_tapzones(const char* (*get)(const char* key)) {
+  for (const KeyOption& k : KEY_OPTIONS)
+    if (const char* v = get(k.key)) opt_keys[k.slot] = read_number(v);
+  for (int zone = 0; zone < OPT_TAPZONE_COUNT; ++zone)
+    if (const char* v = get(TAPZONE_KEYS[zone])) opt_tapzone_mask[zone] = options_tapzone_mask(v);
+}
+
 void options_apply_global() {
   if (const char* v = conf_get("sound"); v && is_word(v, "on")) opt_sound = 1;
   if (const char* v = conf_get("samplerate")) opt_samplerate = read_number(v);
@@ -100,16 +115,7 @@ void options_apply_global() {
       opt_z80_drz80 = 1;
   }
   if (const char* v = conf_get("frameskip")) opt_frameskip = read_frameskip(v);
-  for (const KeyOption& k : KEY_OPTIONS)
-    if (const char* v = conf_get(k.key)) opt_keys[k.slot] = read_number(v);
-  for (int zone = 0; zone < OPT_TAPZONE_COUNT; ++zone)
-    if (const char* v = conf_get(TAPZONE_KEYS[zone])) opt_tapzone_mask[zone] = options_tapzone_mask(v);
-}
-
-// The per-game value of a key, or null when the global setting stays.
-static const char* rom_value(const char* key) {
-  const char* v = romconf_get(key);
-  return v == nullptr || std::strcmp(v, ".") == 0 ? nullptr : v;
+  apply_keys_and_tapzones(conf_get);
 }
 
 void options_apply_rom() {
@@ -133,10 +139,7 @@ void options_apply_rom() {
     }
   }
   if (const char* v = rom_value("frameskip")) opt_frameskip = read_frameskip(v);
-  for (const KeyOption& k : KEY_OPTIONS)
-    if (const char* v = rom_value(k.key)) opt_keys[k.slot] = read_number(v);
-  for (int zone = 0; zone < OPT_TAPZONE_COUNT; ++zone)
-    if (const char* v = rom_value(TAPZONE_KEYS[zone])) opt_tapzone_mask[zone] = options_tapzone_mask(v);
+  apply_keys_and_tapzones(rom_value);
 }
 
 // Keys and tap zones the per-game file does not set take the global

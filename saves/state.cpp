@@ -184,18 +184,14 @@ static void array(uint8_t* image, T (&values)[N]) {
   }
 }
 
-template <Direction D>
-static void timer_fields(uint8_t* image, FmTimer& a, FmTimer& b) {
-  field<D, F_TIMER_A_RUNNING>(image, a.running);
-  field<D, F_TIMER_A_FLAG_ENABLE>(image, a.flag_enable);
-  field<D, F_TIMER_A_COUNT_US>(image, a.count_us);
-  field<D, F_TIMER_A_PERIOD_US>(image, a.period_us);
-  field<D, F_TIMER_A_VALUE>(image, a.value);
-  field<D, F_TIMER_B_RUNNING>(image, b.running);
-  field<D, F_TIMER_B_FLAG_ENABLE>(image, b.flag_enable);
-  field<D, F_TIMER_B_COUNT_US>(image, b.count_us);
-  field<D, F_TIMER_B_PERIOD_US>(image, b.period_us);
-  field<D, F_TIMER_B_VALUE>(image, b.value);
+// One FM timer's five fields, which follow its running flag in the file.
+template <Direction D, StateField RUNNING>
+static void timer_fields(uint8_t* image, FmTimer& t) {
+  field<D, RUNNING>(image, t.running);
+  field<D, static_cast<StateField>(RUNNING + 1)>(image, t.flag_enable);
+  field<D, static_cast<StateField>(RUNNING + 2)>(image, t.count_us);
+  field<D, static_cast<StateField>(RUNNING + 3)>(image, t.period_us);
+  field<D, static_cast<StateField>(RUNNING + 4)>(image, t.value);
 }
 
 // Every global of the file between the magic and the viewport, as held.
@@ -244,7 +240,8 @@ static void global_fields(uint8_t* image) {
   array<D, F_FM_REGS_1>(image, fm_regs[1]);
   array<D, F_FM_ADDR_LATCH>(image, fm_addr_latch);
   field<D, F_FM_STATUS>(image, fm_status);
-  timer_fields<D>(image, fm_timers[0], fm_timers[1]);
+  timer_fields<D, F_TIMER_A_RUNNING>(image, fm_timers[0]);
+  timer_fields<D, F_TIMER_B_RUNNING>(image, fm_timers[1]);
 }
 
 template <Direction D>

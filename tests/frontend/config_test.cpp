@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +54,8 @@ class ConfTest : public ::testing::Test {
   void TearDown() override {
     conf_clear();
     romconf_clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   std::string path(const char* name) const { return dir_ + "/" + name; }
   // Writes the text to a file and reads it into the global list; returns
@@ -85,6 +88,8 @@ TEST_F(ConfTest, LineGrammar) {
       {"'#' after the start is text", "sound = on # loud\n", 0, {{"sound", "on # loud"}}, ""},
       {"';' inside a key is text", "x ; y = 2\n", 0, {{"x ; y", "2"}}, ""},
       {"every CR becomes a blank", "so\rund = o\rn\r\n", 0, {{"so und", "o n"}}, ""},
+      {"a NUL byte ends the line's text", std::string("sound = on \0 off\nz = 1\n", 23), 0, {{"sound", "on"}, {"z", "1"}},
+       ""},
       {"comments and empty lines", "# a = 1\n;b = 2\n   # c = 3\n\n    \n\r\r\n", 0, {}, ""},
       {"empty file", "", 0, {}, ""},
       {"last line without newline", "a = 1\ntapzone_6 = c", 0, {{"a", "1"}, {"tapzone_6", "c"}}, ""},

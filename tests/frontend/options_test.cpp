@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -64,6 +65,8 @@ class OptionsTest : public ::testing::Test {
   void TearDown() override {
     conf_clear();
     romconf_clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   // A fresh start of the program: empty lists, initial options.
   void start() {

@@ -8,14 +8,24 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "machine/machine.h"
 
 std::string saves_temp_dir() {
+  // Every directory made goes when the test program ends.
+  static std::vector<std::string> made;
+  if (made.empty()) {
+    std::atexit([] {
+      std::error_code ignored;
+      for (const std::string& dir : made) std::filesystem::remove_all(dir, ignored);
+    });
+  }
   std::string pattern = ::testing::TempDir() + "saves_test_XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+  made.push_back(pattern);
   return pattern;
 }
 

@@ -54,7 +54,7 @@ int32_t toolbar_load(const char* path) {
       fault = "its row count lies outside 16 to 240";
     } else {
       const std::size_t pixels = static_cast<std::size_t>(rows) * TOOLBAR_WIDTH;
-      uint8_t art[2 * TOOLBAR_MAX_ROWS * TOOLBAR_WIDTH];
+      static uint8_t art[2 * TOOLBAR_MAX_ROWS * TOOLBAR_WIDTH];
       if (!read_exact(f, art, 2 * pixels) || !read_exact(f, toolbar_tapmap, pixels)) {
         fault = "it is shorter than its row count says";
       } else {

@@ -793,6 +793,52 @@ TEST_F(Fm, BlockRenderingFollowsTheRoutes) {
   }
 }
 
+// Channels that are silent for a whole block (never keyed, or released to
+// the end of their envelope) add nothing to it, and their slots' phases still
+// move by one increment a sample: the same samples and the same slot state
+// as the sample-by-sample routes, and phase = start + n * increment.
+TEST_F(Fm, SilentChannelsAddNothingAndTheirPhasesRunOn) {
+  constexpr int N = 1500;
+  setup_channel(0, 7, 0b1111, 4, 600);
+  reg(part_of(0), chan_reg(0xB4, 0), 0xC0);
+  reg(part_of(1), chan_reg(0xB0, 1), 7);
+  set_frequency(1, 5, 700);  // set up, never keyed
+  reg(part_of(1), chan_reg(0xB4, 1), 0xC0);
+  setup_channel(2, 4, 0b1010, 3, 900);
+  reg(part_of(2), chan_reg(0xB4, 2), 0xC0);
+  render(64);
+  key(2, 0);  // release rate 15: silent long before the block ends
+  render(0);
+  const Ym2612Chip saved = ym2612_chips[0];
+  Stereo block = render(N);
+  const Ym2612Chip after_block = ym2612_chips[0];
+  ASSERT_FALSE(all_zero(block.left));
+  const Ym2612Operator& idle = after_block.channels[1].op[0];
+  EXPECT_NE(idle.phase_inc, 0);
+  EXPECT_EQ(static_cast<uint32_t>(idle.phase),
+            static_cast<uint32_t>(saved.channels[1].op[0].phase) + static_cast<uint32_t>(idle.phase_inc) * N);
+  EXPECT_EQ(after_block.channels[2].op[3].env_count, YM2612_ENV_OFF);
+
+  ym2612_chips[0] = saved;
+  std::vector<int16_t> left(N), right(N);
+  for (int i = 0; i < N; i++) {
+    ym2612_out_acc[1] = ym2612_out_acc[2] = ym2612_out_acc[3] = 0;
+    for (Ym2612Channel& ch : ym2612_chips[0].channels) ym2612_calc_channel(&ch);
+    int32_t l = std::clamp(ym2612_out_acc[2] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+    int32_t r = std::clamp(ym2612_out_acc[1] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+    left[i] = static_cast<int16_t>(l >> 13);
+    right[i] = static_cast<int16_t>(r >> 13);
+  }
+  EXPECT_EQ(left, block.left);
+  EXPECT_EQ(right, block.right);
+  for (int c = 0; c < 6; c++) {
+    for (int k = 0; k < 4; k++) {
+      EXPECT_EQ(ym2612_chips[0].channels[c].op[k].phase, after_block.channels[c].op[k].phase) << c << " " << k;
+      EXPECT_EQ(ym2612_chips[0].channels[c].op[k].env_count, after_block.channels[c].op[k].env_count) << c << " " << k;
+    }
+  }
+}
+
 // The chip model has no LFO, no SSG-EG, no AM or AMS/FMS and nothing behind
 // the unused addresses: each of these writes, made while three channels
 // play (channel 3 in special mode), leaves every sample as it was.

@@ -3,9 +3,10 @@
 // One record (Z80Cpu) holds a processor; the instruction code is a set of
 // templates over a bus policy P that each face supplies:
 //
-//   P::read(h, a) / P::write(h, a, v)  memory, opcode and operand fetches included;
-//                                   h is the slice's hot record (h.mem: P::direct_area())
-//   P::direct_area()                a host pointer the face keeps in h.mem for its reads
+//   P::read(h, a) / P::write(h, a, v)  memory, opcode and operand fetches
+//                                   included; h is the slice's hot record
+//   P::direct_area()                a host pointer of the face's own, carried
+//                                   in h.mem so that it stays in a register
 //   P::in(port) / P::out(port, v)   I/O
 //   P::FULL_PORT_N                  IN A,(n) / OUT (n),A put A on the high port byte
 //   P::interrupts(s)                looks at the face's interrupt inputs at an

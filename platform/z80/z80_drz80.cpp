@@ -16,6 +16,7 @@
 // acknowledge function and charges no T-states.
 //
 // IN A,(n) and OUT (n),A pass n alone as the port, as the kit does.
+#include <bit>
 #include <cstring>
 
 #include "platform/z80/z80_core.h"
@@ -93,7 +94,9 @@ void drz_take_irq(Z80Cpu& s) {
 
 // The context keeps each pair in bits 16-31 of a word (high register in
 // bits 24-31); the working record keeps it as two bytes, high byte first.
-// The load moves whole groups of registers as one 64-bit or 32-bit store.
+// The load moves whole groups of registers as one 64-bit or 32-bit store,
+// byte k of the word being reg[k] on a little-endian host.
+static_assert(std::endian::native == std::endian::little, "register groups are packed little-endian");
 constexpr uint64_t drz_pair_bytes(uint32_t word) { return (word >> 24 & 0xFF) | (word >> 8 & 0xFF00); }
 inline uint32_t drz_pair_word(const Z80Cpu& s, int hi) {
   return uint32_t(s.reg[hi]) << 24 | uint32_t(s.reg[hi + 1]) << 16;

@@ -27,12 +27,13 @@ alignas(16) uint8_t line_buf_obj[LINE_BUF_SIZE];
 alignas(16) uint8_t line_buf_out[LINE_BUF_SIZE];
 
 // Eight pixels at a time (byte k of a word is pixel k: the host is
-// little-endian, as vdp.h asserts): their codes are read as one 64-bit word per
-// buffer and the results written as whole words, so a pixel costs one
+// little-endian, as vdp.h asserts): their codes are read as one 64-bit word
+// per buffer and the results written as whole words, so a pixel costs one
 // table look-up and a few register operations rather than three loads and a
 // store. A look-up index (first | second << 8) is built for the even pixels
-// and for the odd ones in the 16-bit lanes of a word. The tail of a line
-// that is not a multiple of eight takes the plain loop.
+// and for the odd ones in the 16-bit lanes of a word; eight pixels equal to
+// the eight before them (a flat stretch of the line) reuse their result. The
+// tail of a line that is not a multiple of eight takes the plain loop.
 static uint64_t load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);

@@ -735,6 +735,22 @@ TEST_F(Fm, ChannelThreeSpecialFrequencies) {
   }
 }
 
+// n samples of chip 0 sample by sample through the routes that
+// ym2612_set_algorithm records (ym2612_calc_channel per channel, then the
+// accumulators' sum, clip and shift): the reference for the block renderer.
+Stereo render_by_routes(int n) {
+  Stereo s{std::vector<int16_t>(n), std::vector<int16_t>(n)};
+  for (int i = 0; i < n; i++) {
+    ym2612_out_acc[1] = ym2612_out_acc[2] = ym2612_out_acc[3] = 0;
+    for (Ym2612Channel& ch : ym2612_chips[0].channels) ym2612_calc_channel(&ch);
+    int32_t l = std::clamp(ym2612_out_acc[2] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+    int32_t r = std::clamp(ym2612_out_acc[1] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+    s.left[i] = static_cast<int16_t>(l >> 13);
+    s.right[i] = static_cast<int16_t>(r >> 13);
+  }
+  return s;
+}
+
 // ym2612_update renders blocks with each algorithm's connections compiled
 // in; sample by sample through the routes that ym2612_set_algorithm records
 // (ym2612_calc_channel per channel, then the accumulators' sum, clip and
@@ -766,18 +782,10 @@ TEST_F(Fm, BlockRenderingFollowsTheRoutes) {
       ASSERT_FALSE(all_zero(block.left));
 
       ym2612_chips[0] = saved;
-      std::vector<int16_t> left(N), right(N);
-      for (int i = 0; i < N; i++) {
-        ym2612_out_acc[1] = ym2612_out_acc[2] = ym2612_out_acc[3] = 0;
-        for (Ym2612Channel& ch : ym2612_chips[0].channels) ym2612_calc_channel(&ch);
-        int32_t l = std::clamp(ym2612_out_acc[2] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
-        int32_t r = std::clamp(ym2612_out_acc[1] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
-        left[i] = static_cast<int16_t>(l >> 13);
-        right[i] = static_cast<int16_t>(r >> 13);
-      }
+      const Stereo routed = render_by_routes(N);
       SCOPED_TRACE(::testing::Message() << "round " << round << " segment " << segment);
-      EXPECT_EQ(left, block.left);
-      EXPECT_EQ(right, block.right);
+      EXPECT_EQ(routed.left, block.left);
+      EXPECT_EQ(routed.right, block.right);
       for (int c = 0; c < 6; c++) {
         const Ym2612Channel& want = after_block.channels[c];
         const Ym2612Channel& got = ym2612_chips[0].channels[c];
@@ -820,17 +828,9 @@ TEST_F(Fm, SilentChannelsAddNothingAndTheirPhasesRunOn) {
   EXPECT_EQ(after_block.channels[2].op[3].env_count, YM2612_ENV_OFF);
 
   ym2612_chips[0] = saved;
-  std::vector<int16_t> left(N), right(N);
-  for (int i = 0; i < N; i++) {
-    ym2612_out_acc[1] = ym2612_out_acc[2] = ym2612_out_acc[3] = 0;
-    for (Ym2612Channel& ch : ym2612_chips[0].channels) ym2612_calc_channel(&ch);
-    int32_t l = std::clamp(ym2612_out_acc[2] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
-    int32_t r = std::clamp(ym2612_out_acc[1] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
-    left[i] = static_cast<int16_t>(l >> 13);
-    right[i] = static_cast<int16_t>(r >> 13);
-  }
-  EXPECT_EQ(left, block.left);
-  EXPECT_EQ(right, block.right);
+  const Stereo routed = render_by_routes(N);
+  EXPECT_EQ(routed.left, block.left);
+  EXPECT_EQ(routed.right, block.right);
   for (int c = 0; c < 6; c++) {
     for (int k = 0; k < 4; k++) {
       EXPECT_EQ(ym2612_chips[0].channels[c].op[k].phase, after_block.channels[c].op[k].phase) << c << " " << k;

@@ -26,68 +26,22 @@ alignas(16) uint8_t line_buf_bg[LINE_BUF_SIZE];
 alignas(16) uint8_t line_buf_obj[LINE_BUF_SIZE];
 alignas(16) uint8_t line_buf_out[LINE_BUF_SIZE];
 
-// Eight pixels at a time (byte k of a word is pixel k: the host is
-// little-endian, as vdp.h asserts): their codes are read as one 64-bit word
-// per buffer and the results written as whole words, so a pixel costs one
-// table look-up and a few register operations rather than three loads and a
-// store. A look-up index (first | second << 8) is built for the even pixels
-// and for the odd ones in the 16-bit lanes of a word; eight pixels equal to
-// the eight before them (a flat stretch of the line) reuse their result. The
-// tail of a line that is not a multiple of eight takes the plain loop.
-static uint64_t load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-static constexpr uint64_t EVEN_BYTES = 0x00FF00FF00FF00FFull;
-
+// The loops are unrolled by hand-given pragmas: the look-ups themselves are
+// a handful of instructions, so the loop's own count-and-branch would
+// otherwise be a third of the work.
 void merge_line(const uint8_t* first, const uint8_t* second, uint8_t* dst, const uint8_t* table, int32_t count) {
-  int32_t i = 0;
-  uint64_t last_f = 0, last_s = 0, last_out = table[0] * 0x0101010101010101ull;
-  for (; i + 8 <= count; i += 8) {
-    const uint64_t f = load8(first + i), s = load8(second + i);
-    if (f == last_f && s == last_s) {
-      std::memcpy(dst + i, &last_out, sizeof last_out);
-      continue;
-    }
-    last_f = f;
-    last_s = s;
-    const uint64_t even = (f & EVEN_BYTES) | (s & EVEN_BYTES) << 8;
-    const uint64_t odd = (f >> 8 & EVEN_BYTES) | (s & ~EVEN_BYTES);
-    uint64_t out = 0;
-    for (int k = 0; k < 4; ++k) {
-      out |= uint64_t{table[even >> (16 * k) & 0xFFFF]} << (16 * k);
-      out |= uint64_t{table[odd >> (16 * k) & 0xFFFF]} << (16 * k + 8);
-    }
-    std::memcpy(dst + i, &out, sizeof out);
-    last_out = out;
-  }
-  for (; i < count; ++i) dst[i] = table[static_cast<uint32_t>(first[i]) | static_cast<uint32_t>(second[i]) << 8];
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < count; ++i) dst[i] = table[static_cast<uint32_t>(first[i]) | static_cast<uint32_t>(second[i]) << 8];
 }
 
-// The look-ups themselves are a handful of instructions, so the loop's own
-// count-and-branch would otherwise be a third of the work: unrolled by
-// hand-given pragmas.
 void convert_line_8(const uint8_t* src, uint8_t* dst, const uint8_t* table, int32_t count) {
 #pragma GCC unroll 8
   for (int32_t i = 0; i < count; ++i) dst[i] = table[src[i]];
 }
 
-// As merge_line: eight codes read as one word, four pixels written per word.
 void convert_line_16(const uint8_t* src, uint16_t* dst, const uint16_t* table, int32_t count) {
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const uint64_t codes = load8(src + i);
-    uint64_t lo = 0, hi = 0;
-    for (int k = 0; k < 4; ++k) {
-      lo |= uint64_t{table[codes >> (8 * k) & 0xFF]} << (16 * k);
-      hi |= uint64_t{table[codes >> (8 * k + 32) & 0xFF]} << (16 * k);
-    }
-    std::memcpy(dst + i, &lo, sizeof lo);
-    std::memcpy(dst + i + 4, &hi, sizeof hi);
-  }
-  for (; i < count; ++i) dst[i] = table[src[i]];
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < count; ++i) dst[i] = table[src[i]];
 }
 
 void convert_line_32(const uint8_t* src, uint32_t* dst, const uint32_t* table, int32_t count) {

@@ -137,9 +137,6 @@ void render_parse_sprites(int32_t line);
 
 void render_update_pattern_cache();
 
-// The line passes: dst[i] = table[first[i] | second[i] << 8], and dst[i] =
-// table[src[i]]. They work eight pixels at a time, so dst must not overlap
-// the sources.
 void merge_line(const uint8_t* first, const uint8_t* second, uint8_t* dst, const uint8_t* table, int32_t count);
 void convert_line_8(const uint8_t* src, uint8_t* dst, const uint8_t* table, int32_t count);
 void convert_line_16(const uint8_t* src, uint16_t* dst, const uint16_t* table, int32_t count);

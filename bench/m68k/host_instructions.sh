@@ -6,7 +6,8 @@
 #
 # Usage: bench/m68k/host_instructions.sh [build-dir]
 # The build directory defaults to build-release; when m68k_bench is not built
-# there, a Release build of it is made first. Needs valgrind (scripts/setup).
+# there, a Release build of it is made first (JOBS parallel jobs, default 6).
+# Needs valgrind (scripts/setup).
 #
 # Only the benchmark's timed passes are counted (run_musashi_pass and
 # run_cyclone_pass, each running the workload's first CALIBRATION_INSTRUCTIONS
@@ -21,7 +22,7 @@ if ! command -v valgrind >/dev/null || ! command -v callgrind_annotate >/dev/nul
 fi
 if [ ! -x "$build/bench/m68k/m68k_bench" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target m68k_bench >/dev/null
+  cmake --build "$build" --target m68k_bench -j "${JOBS:-6}" >/dev/null
 fi
 
 per_pass=$(sed -n 's/.*CALIBRATION_INSTRUCTIONS = \([0-9]*\);.*/\1/p' bench/m68k/m68k_bench.cpp)

@@ -19,9 +19,17 @@
 // word at an odd address (only Musashi passes those) takes the bytes at
 // offsets a and a + 1; the second offset wraps inside the buffer so the
 // access never leaves it.
+//
+// The Musashi face fetches every instruction word through m68k_read16, so
+// the handlers first try the accesses that nearly all fetches and most data
+// accesses are (an even word of the cartridge or of work RAM, a work-RAM
+// byte) and only then decode the region; the answers are the same as the
+// decoded ones. The decoding halves stay out of line, so the short front
+// can be inlined into the engine.
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/machine.h"
 #include "sound/sound.h"
@@ -39,6 +47,13 @@ static uint32_t lock_up(uint32_t ones) {
 
 static uint32_t buffer_word(const uint8_t* buffer, uint32_t offset, uint32_t mask) {
   return buffer[offset] | static_cast<uint32_t>(buffer[(offset + 1) & mask]) << 8;
+}
+
+// An even offset: the host-order word as it lies.
+static uint32_t host_word(const uint8_t* buffer, uint32_t offset) {
+  uint16_t w;
+  std::memcpy(&w, buffer + offset, sizeof w);
+  return w;
 }
 
 static void buffer_store_word(uint8_t* buffer, uint32_t offset, uint32_t mask, uint32_t value) {
@@ -160,8 +175,7 @@ static uint32_t vdp_read8(uint32_t a) {
   }
 }
 
-uint32_t m68k_read8(uint32_t a) {
-  a &= 0xFFFFFF;
+[[gnu::noinline]] static uint32_t read8_decoded(uint32_t a) {
   uint32_t battery;
   if (sram_window_read8(a, &battery)) return battery;
   switch (a >> 21) {
@@ -180,6 +194,14 @@ uint32_t m68k_read8(uint32_t a) {
     default:
       return work_ram[(a & WORK_RAM_MASK) ^ 1];
   }
+}
+
+// Work RAM lies above the battery-RAM window (below 0xA00000), so it needs
+// no window test.
+uint32_t m68k_read8(uint32_t a) {
+  a &= 0xFFFFFF;
+  if (a >= 0xE00000) return work_ram[(a & WORK_RAM_MASK) ^ 1];
+  return read8_decoded(a);
 }
 
 static uint32_t z80_area_read16(uint32_t a) {
@@ -232,8 +254,7 @@ static uint32_t vdp_read16(uint32_t a) {
   }
 }
 
-uint32_t m68k_read16(uint32_t a) {
-  a &= 0xFFFFFF;
+[[gnu::noinline]] static uint32_t read16_decoded(uint32_t a) {
   switch (a >> 21) {
     case 0:
     case 1:
@@ -250,6 +271,15 @@ uint32_t m68k_read16(uint32_t a) {
     default:
       return buffer_word(work_ram, a & WORK_RAM_MASK, WORK_RAM_MASK);
   }
+}
+
+uint32_t m68k_read16(uint32_t a) {
+  a &= 0xFFFFFF;
+  if (!(a & 1)) [[likely]] {
+    if (a < 0x400000) return host_word(cart_rom, a);
+    if (a >= 0xE00000) return host_word(work_ram, a & WORK_RAM_MASK);
+  }
+  return read16_decoded(a);
 }
 
 uint32_t m68k_read32(uint32_t a) {
@@ -330,9 +360,7 @@ static void vdp_write8(uint32_t a, uint32_t v) {
   }
 }
 
-void m68k_write8(uint32_t a, uint32_t v) {
-  a &= 0xFFFFFF;
-  v &= 0xFF;
+[[gnu::noinline]] static void write8_decoded(uint32_t a, uint32_t v) {
   if (sram_window_write8(a, v)) return;
   switch (a >> 21) {
     case 0:
@@ -356,6 +384,16 @@ void m68k_write8(uint32_t a, uint32_t v) {
       work_ram[(a & WORK_RAM_MASK) ^ 1] = static_cast<uint8_t>(v);
       return;
   }
+}
+
+void m68k_write8(uint32_t a, uint32_t v) {
+  a &= 0xFFFFFF;
+  v &= 0xFF;
+  if (a >= 0xE00000) {
+    work_ram[(a & WORK_RAM_MASK) ^ 1] = static_cast<uint8_t>(v);
+    return;
+  }
+  write8_decoded(a, v);
 }
 
 static void z80_area_write16(uint32_t a, uint32_t v) {
@@ -425,9 +463,7 @@ static void vdp_write16(uint32_t a, uint32_t v) {
   }
 }
 
-void m68k_write16(uint32_t a, uint32_t v) {
-  a &= 0xFFFFFF;
-  v &= 0xFFFF;
+[[gnu::noinline]] static void write16_decoded(uint32_t a, uint32_t v) {
   switch (a >> 21) {
     case 0:
     case 1:
@@ -450,6 +486,17 @@ void m68k_write16(uint32_t a, uint32_t v) {
       buffer_store_word(work_ram, a & WORK_RAM_MASK, WORK_RAM_MASK, v);
       return;
   }
+}
+
+void m68k_write16(uint32_t a, uint32_t v) {
+  a &= 0xFFFFFF;
+  v &= 0xFFFF;
+  if (a >= 0xE00000 && !(a & 1)) {
+    const auto w = static_cast<uint16_t>(v);
+    std::memcpy(work_ram + (a & WORK_RAM_MASK), &w, sizeof w);
+    return;
+  }
+  write16_decoded(a, v);
 }
 
 void m68k_write32(uint32_t a, uint32_t v) {

@@ -256,8 +256,7 @@ void z80_bank_write(uint32_t b, uint32_t v) {
 // ---------------------------------------------------------------------------
 // The Z80's own space
 
-uint32_t z80_read8(uint32_t a) {
-  a &= 0xFFFF;
+[[gnu::noinline]] static uint32_t read8_decoded(uint32_t a) {
   switch (a >> 13) {
     case 0:
     case 1:
@@ -272,9 +271,16 @@ uint32_t z80_read8(uint32_t a) {
   }
 }
 
-void z80_write8(uint32_t a, uint32_t v) {
+// The MAME face reads every opcode and operand through here: its own RAM
+// (and the mirror) is answered before the switch, which stays out of line
+// so that this front can be inlined into the engine.
+uint32_t z80_read8(uint32_t a) {
   a &= 0xFFFF;
-  v &= 0xFF;
+  if (a < 0x4000) return z80_ram[a & 0x1FFF];
+  return read8_decoded(a);
+}
+
+[[gnu::noinline]] static void write8_decoded(uint32_t a, uint32_t v) {
   switch (a >> 13) {
     case 0:
     case 1:
@@ -295,6 +301,16 @@ void z80_write8(uint32_t a, uint32_t v) {
       z80_bank_write(z80_bank | (a & 0x7FFF), v);
       return;
   }
+}
+
+void z80_write8(uint32_t a, uint32_t v) {
+  a &= 0xFFFF;
+  v &= 0xFF;
+  if (a < 0x4000) {
+    z80_ram[a & 0x1FFF] = static_cast<uint8_t>(v);
+    return;
+  }
+  write8_decoded(a, v);
 }
 
 uint32_t z80_port_read(uint32_t /*port*/) { return 0xFF; }

@@ -271,6 +271,23 @@ static void (*const RENDER_CHANNEL[8])(Ym2612Channel*, int32_t) = {
     render_channel<4>, render_channel<5>, render_channel<6>, render_channel<7>,
 };
 
+// A channel whose four slots hold still below hearing (no envelope
+// movement, no phase end to come, attenuation past the silence limit) adds
+// nothing to a block: the loop above would only advance its phases, by n
+// increments, and leave everything else as it is. Idle channels are common
+// (a tune rarely uses all six), so they skip the loop.
+static bool channel_silent(const Ym2612Channel* ch) {
+  for (const Ym2612Operator& op : ch->op) {
+    if (op.env_rate != 0 || op.env_count >= op.env_end) return false;
+    if (op.total_level_active + ym2612_env_curve[op.env_count >> 16] <= FM_SILENCE_ATTENUATION) return false;
+  }
+  return true;
+}
+
+static void advance_silent_channel(Ym2612Channel* ch, int32_t n) {
+  for (Ym2612Operator& op : ch->op) op.phase = wrap_add(op.phase, wrap_mul(op.phase_inc, n));
+}
+
 static inline int32_t clip_output(int32_t v) {
   if (v < -0x10000000) return -0x10000000;
   if (v > 0x0FFFFFFF) return 0x0FFFFFFF;
@@ -305,7 +322,12 @@ void ym2612_update(int index, int16_t* const* buffers, int32_t n) {
       acc_left[i] = dac_left;
       acc_right[i] = dac_right;
     }
-    for (int c = 0; c < channel_count; c++) RENDER_CHANNEL[channels[c].algorithm & 7](&channels[c], m);
+    for (int c = 0; c < channel_count; c++) {
+      if (channel_silent(&channels[c]))
+        advance_silent_channel(&channels[c], m);
+      else
+        RENDER_CHANNEL[channels[c].algorithm & 7](&channels[c], m);
+    }
     // Six channels and the DAC sum to well inside 32 bits; the clip keeps
     // the shifted result within 16 bits.
     for (int32_t i = 0; i < m; i++) {

@@ -90,7 +90,12 @@ static void draw_layers(int32_t line, int32_t width) {
   constexpr int32_t M = LINE_BUF_MARGIN;
   if (vdp_reg[12] & 0x08) {
     merge_line(line_buf_a + M, line_buf_b + M, line_buf_bg + M, render_lut[LUT_BG_MERGE_SH], width);
-    std::memset(line_buf_obj + M, 0, static_cast<std::size_t>(width));
+    // One constant-size clear per width: a clear of a run-time length is a
+    // string instruction whose start-up costs more than the clear.
+    if (width == 320)
+      std::memset(line_buf_obj + M, 0, 320);
+    else
+      std::memset(line_buf_obj + M, 0, 256);
     sprites(line, line_buf_obj, render_lut[LUT_OBJ_MERGE_SH]);
     merge_line(line_buf_obj + M, line_buf_bg + M, line_buf_out + M, render_lut[LUT_OBJ_OVER_BG_SH], width);
   } else {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Small helpers are forced inline so that a handler's constant arguments
 // (operation kind, size) fold away.
@@ -36,17 +37,31 @@ struct CpuState {
   uint32_t other_sp;    // the inactive stack pointer (USP in supervisor mode)
   uint32_t pc;          // 68000 address of the next instruction word to fetch
   int32_t cycles;       // cycles left in the current run (may go negative)
-  // Condition flags, each 0 or 1; bytes side by side so that the stores of
-  // one instruction's flags can merge.
-  uint8_t flag_n, flag_z, flag_v, flag_c, flag_x;
-  uint32_t flag_s, flag_t;  // supervisor and trace bits, 0 or 1
+  // Condition flags, each 0 or 1. Each sits beside fields that no handler
+  // writes together with it: the compiler would otherwise combine one
+  // instruction's flag stores into a single store of a word assembled with
+  // shifts, where each flag alone is one set-on-condition store.
+  uint8_t flag_n;
+  uint8_t pad_n[3];
+  uint32_t flag_s;      // supervisor bit, 0 or 1
+  uint8_t flag_z;
+  uint8_t pad_z[3];
+  uint32_t flag_t;      // trace bit, 0 or 1
+  uint8_t flag_v;
+  uint8_t pad_v[3];
   uint32_t mask;        // interrupt mask 0-7
+  uint8_t flag_c;
+  uint8_t pad_c[3];
   uint32_t stopped;     // 1 while halted by STOP
+  uint8_t flag_x;
 };
 
 template <int S> constexpr uint32_t SIZE_MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t SIZE_MSB = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
 template <int S> constexpr int SIZE_BITS = S * 8;
+// The signed integer of an operand size; converting a value to it keeps the
+// low bits (modulo 2^bits).
+template <int S> using SizeInt = std::conditional_t<S == 1, int8_t, std::conditional_t<S == 2, int16_t, int32_t>>;
 
 // Addressing modes as the handlers are instantiated over them.
 enum Mode : int {
@@ -129,18 +144,36 @@ struct Cpu {
   }
 
   // --- flags -------------------------------------------------------------
+  // As a signed value of the size, one test of the result gives both flags.
   template <int S> M68K_INLINE static void set_nz(uint32_t r) {
-    s.flag_n = (r & SIZE_MSB<S>) != 0;
-    s.flag_z = (r & SIZE_MASK<S>) == 0;
+    const auto v = static_cast<SizeInt<S>>(r);
+    s.flag_n = v < 0;
+    s.flag_z = v == 0;
   }
   template <int S> M68K_INLINE static void set_logic(uint32_t r) {
     set_nz<S>(r);
     s.flag_v = 0;
     s.flag_c = 0;
   }
-  // Operands are already cut to the size, so the carry (or borrow) is the
-  // bit just above it in a 64-bit sum.
-  template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x = 0) {
+  // Operands are already cut to the size. Without X the carry is a compare
+  // (a sum that wrapped is below d; a borrow when src exceeds d), which the
+  // host does in one step; with X it is the bit just above the size in a
+  // 64-bit sum.
+  template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src) {
+    uint32_t r = (d + src) & SIZE_MASK<S>;
+    s.flag_c = r < d;
+    s.flag_v = (((src ^ r) & (d ^ r)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.flag_n = r >> (SIZE_BITS<S> - 1);
+    return r;
+  }
+  template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src) {
+    uint32_t r = (d - src) & SIZE_MASK<S>;
+    s.flag_c = src > d;
+    s.flag_v = (((src ^ d) & (r ^ d)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.flag_n = r >> (SIZE_BITS<S> - 1);
+    return r;
+  }
+  template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x) {
     uint64_t sum = uint64_t{d} + src + x;
     uint32_t r = static_cast<uint32_t>(sum) & SIZE_MASK<S>;
     s.flag_c = static_cast<uint32_t>(sum >> SIZE_BITS<S>) & 1;
@@ -148,7 +181,7 @@ struct Cpu {
     s.flag_n = r >> (SIZE_BITS<S> - 1);
     return r;
   }
-  template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x = 0) {
+  template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x) {
     uint64_t diff = uint64_t{d} - src - x;
     uint32_t r = static_cast<uint32_t>(diff) & SIZE_MASK<S>;
     s.flag_c = static_cast<uint32_t>(diff >> SIZE_BITS<S>) & 1;

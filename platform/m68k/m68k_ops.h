@@ -8,6 +8,7 @@
 // known, sets the flags, and performs its final write last.
 #pragma once
 
+#include <array>
 #include <bit>
 
 #include "platform/m68k/m68k_core.h"
@@ -15,6 +16,16 @@
 namespace m68k_core {
 
 enum AluKind : int { K_ADD, K_SUB, K_AND, K_OR, K_EOR, K_CMP };
+
+// Set bits of a byte. The baseline x86-64 target has no population-count
+// instruction, so std::popcount would call into the compiler's runtime
+// library; MOVEM and the multiplies count 16-bit words with two look-ups.
+constexpr auto BYTE_BITS = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 1; v < 256; ++v) t[v] = static_cast<uint8_t>((v & 1) + t[v >> 1]);
+  return t;
+}();
+M68K_INLINE int bits16(uint32_t v) { return BYTE_BITS[v & 0xFF] + BYTE_BITS[(v >> 8) & 0xFF]; }
 
 template <int M> constexpr bool is_reg_or_imm = M == M_DN || M == M_AN || M == M_IMM;
 
@@ -441,11 +452,11 @@ template <class F, int SIGNED, int M> void op_mul(uint32_t op) {
   int n;
   if constexpr (SIGNED) {
     uint32_t x = src << 1;
-    n = std::popcount((x ^ (x >> 1)) & 0xFFFF);
+    n = bits16(x ^ (x >> 1));
     r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s.d[rx])) *
                               static_cast<int32_t>(static_cast<int16_t>(src)));
   } else {
-    n = std::popcount(src);
+    n = bits16(src);
     r = (s.d[rx] & 0xFFFF) * src;
   }
   C::use(38 + 2 * n + ea_time<M, 2>());
@@ -910,12 +921,14 @@ template <class F, int K, int SR> void op_logic_sr(uint32_t) {
   }
 }
 
-// MOVEM registers to memory (mask bit 0 = D0, or A7 for -(An)).
+// MOVEM registers to memory (mask bit 0 = D0, or A7 for -(An)). The loops
+// visit the mask's set bits only, lowest first (a bit scan, which the
+// baseline target has).
 template <class F, int S, int M> void op_movem_to_mem(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t list = C::fetch16();
-  int n = std::popcount(list);
+  int n = bits16(list);
   constexpr int extra = M == M_DI ? 4 : M == M_IX ? 6 : M == M_AW ? 4 : M == M_AL ? 8 : 0;
   C::use(8 + extra + (S == 4 ? 8 : 4) * n);
   if constexpr (M == M_PD) {
@@ -925,17 +938,16 @@ template <class F, int S, int M> void op_movem_to_mem(uint32_t op) {
     // The final address is set before the writes, so that an interrupt taken
     // during one of them stacks below the registers.
     s.a[ry] = addr - static_cast<uint32_t>(S * n);
-    for (int i = 0; i < 16; ++i) {
-      if (!(list & (1u << i))) continue;
-      int r = 15 - i;
+    for (uint32_t rest = list; rest != 0; rest &= rest - 1) {
+      int r = 15 - std::countr_zero(rest);
       addr -= S;
       uint32_t v = r >= 8 ? (r - 8 == static_cast<int>(ry) ? initial : s.a[r - 8]) : s.d[r];
       C::template write<S>(addr, v);
     }
   } else {
     uint32_t addr = C::template ea_address<M, S>(op & 7);
-    for (int i = 0; i < 16; ++i) {
-      if (!(list & (1u << i))) continue;
+    for (uint32_t rest = list; rest != 0; rest &= rest - 1) {
+      int i = std::countr_zero(rest);
       uint32_t v = i >= 8 ? s.a[i - 8] : s.d[i];
       C::template write<S>(addr, v);
       addr += S;
@@ -948,13 +960,13 @@ template <class F, int S, int M> void op_movem_to_reg(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t list = C::fetch16();
-  int n = std::popcount(list);
+  int n = bits16(list);
   constexpr int extra = M == M_DI ? 4 : M == M_IX ? 6 : M == M_AW ? 4 : M == M_AL ? 8 : M == M_PCDI ? 4 : M == M_PCIX ? 6 : 0;
   C::use(12 + extra + (S == 4 ? 8 : 4) * n);
   uint32_t ry = op & 7;
   uint32_t addr = M == M_PI ? s.a[ry] : C::template ea_address<M, S>(ry);
-  for (int i = 0; i < 16; ++i) {
-    if (!(list & (1u << i))) continue;
+  for (uint32_t rest = list; rest != 0; rest &= rest - 1) {
+    int i = std::countr_zero(rest);
     uint32_t v = C::template sext<S>(C::template read<S>(addr));
     addr += S;
     if (i >= 8) s.a[i - 8] = v;

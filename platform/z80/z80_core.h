@@ -3,7 +3,10 @@
 // One record (Z80Cpu) holds a processor; the instruction code is a set of
 // templates over a bus policy P that each face supplies:
 //
-//   P::read(a) / P::write(a, v)     memory, opcode and operand fetches included
+//   P::read(h, a) / P::write(h, a, v)  memory, opcode and operand fetches
+//                                   included; h is the slice's hot record
+//   P::direct_area()                a host pointer of the face's own, carried
+//                                   in h.mem so that it stays in a register
 //   P::in(port) / P::out(port, v)   I/O
 //   P::FULL_PORT_N                  IN A,(n) / OUT (n),A put A on the high port byte
 //   P::interrupts(s)                looks at the face's interrupt inputs at an
@@ -76,6 +79,7 @@ struct Z80Hot {
   uint8_t q, q_prev;
   int32_t ic;
   uint32_t rc;
+  uint8_t* mem;  // P::direct_area(), held here so it stays in a host register
 };
 
 // Out-of-line groups take and hand back the hot fields through the record,
@@ -88,8 +92,9 @@ Z80_INLINE void z80_hot_save(Z80Cpu& s, const Z80Hot& h) {
   s.icount = h.ic;
   s.r_count = h.rc;
 }
+template <class P>
 Z80_INLINE Z80Hot z80_hot_load(const Z80Cpu& s) {
-  return Z80Hot{s.pc, s.q, s.q_prev, s.icount, s.r_count};
+  return Z80Hot{s.pc, s.q, s.q_prev, s.icount, s.r_count, P::direct_area()};
 }
 
 // ---------------------------------------------------------------------------
@@ -149,34 +154,34 @@ constexpr int z80_reg_index(int r) {
 
 template <class P>
 Z80_INLINE uint8_t z80_imm8(Z80Hot& h) {
-  return P::read(h.pc++);
+  return P::read(h, h.pc++);
 }
 template <class P>
 Z80_INLINE uint16_t z80_imm16(Z80Hot& h) {
-  uint8_t lo = P::read(h.pc++);
-  uint8_t hi = P::read(h.pc++);
+  uint8_t lo = P::read(h, h.pc++);
+  uint8_t hi = P::read(h, h.pc++);
   return uint16_t(hi << 8 | lo);
 }
 template <class P>
-Z80_INLINE uint16_t z80_read16(uint16_t a) {
-  uint8_t lo = P::read(a);
-  uint8_t hi = P::read(uint16_t(a + 1));
+Z80_INLINE uint16_t z80_read16(const Z80Hot& h, uint16_t a) {
+  uint8_t lo = P::read(h, a);
+  uint8_t hi = P::read(h, uint16_t(a + 1));
   return uint16_t(hi << 8 | lo);
 }
 template <class P>
-Z80_INLINE void z80_write16(uint16_t a, uint16_t v) {
-  P::write(a, uint8_t(v));
-  P::write(uint16_t(a + 1), uint8_t(v >> 8));
+Z80_INLINE void z80_write16(const Z80Hot& h, uint16_t a, uint16_t v) {
+  P::write(h, a, uint8_t(v));
+  P::write(h, uint16_t(a + 1), uint8_t(v >> 8));
 }
 template <class P>
-Z80_INLINE void z80_push(Z80Cpu& s, uint16_t v) {
-  P::write(--s.sp, uint8_t(v >> 8));
-  P::write(--s.sp, uint8_t(v));
+Z80_INLINE void z80_push(Z80Cpu& s, const Z80Hot& h, uint16_t v) {
+  P::write(h, --s.sp, uint8_t(v >> 8));
+  P::write(h, --s.sp, uint8_t(v));
 }
 template <class P>
-Z80_INLINE uint16_t z80_pop(Z80Cpu& s) {
-  uint8_t lo = P::read(s.sp++);
-  uint8_t hi = P::read(s.sp++);
+Z80_INLINE uint16_t z80_pop(Z80Cpu& s, const Z80Hot& h) {
+  uint8_t lo = P::read(h, s.sp++);
+  uint8_t hi = P::read(h, s.sp++);
   return uint16_t(hi << 8 | lo);
 }
 
@@ -187,7 +192,7 @@ Z80_INLINE uint16_t z80_hl_address(Z80Cpu& s, Z80Hot& h) {
   if constexpr (X == 0) {
     return z80_pair(s, Z80_H);
   } else {
-    int8_t d = int8_t(P::read(h.pc++));
+    int8_t d = int8_t(P::read(h, h.pc++));
     uint16_t a = uint16_t(z80_pair(s, Z80_XH<X>) + d);
     s.wz = a;
     return a;
@@ -392,32 +397,32 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
     } else if constexpr (Z == 2) {
       if constexpr (OP == 0x02 || OP == 0x12) {  // LD (BC),A / LD (DE),A
         uint16_t a = z80_pair(s, RP_HI);
-        P::write(a, s.reg[Z80_A]);
+        P::write(h, a, s.reg[Z80_A]);
         s.wz = uint16_t(((a + 1) & 0xFF) | (s.reg[Z80_A] << 8));
         h.ic -= 7;
       } else if constexpr (OP == 0x0A || OP == 0x1A) {  // LD A,(BC) / LD A,(DE)
         uint16_t a = z80_pair(s, RP_HI);
-        s.reg[Z80_A] = P::read(a);
+        s.reg[Z80_A] = P::read(h, a);
         s.wz = uint16_t(a + 1);
         h.ic -= 7;
       } else if constexpr (OP == 0x22) {  // LD (nn),HL
         uint16_t a = z80_imm16<P>(h);
-        z80_write16<P>(a, z80_pair(s, XH));
+        z80_write16<P>(h, a, z80_pair(s, XH));
         s.wz = uint16_t(a + 1);
         h.ic -= 16;
       } else if constexpr (OP == 0x2A) {  // LD HL,(nn)
         uint16_t a = z80_imm16<P>(h);
-        z80_set_pair(s, XH, z80_read16<P>(a));
+        z80_set_pair(s, XH, z80_read16<P>(h, a));
         s.wz = uint16_t(a + 1);
         h.ic -= 16;
       } else if constexpr (OP == 0x32) {  // LD (nn),A
         uint16_t a = z80_imm16<P>(h);
-        P::write(a, s.reg[Z80_A]);
+        P::write(h, a, s.reg[Z80_A]);
         s.wz = uint16_t(((a + 1) & 0xFF) | (s.reg[Z80_A] << 8));
         h.ic -= 13;
       } else {  // LD A,(nn)
         uint16_t a = z80_imm16<P>(h);
-        s.reg[Z80_A] = P::read(a);
+        s.reg[Z80_A] = P::read(h, a);
         s.wz = uint16_t(a + 1);
         h.ic -= 13;
       }
@@ -429,8 +434,8 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
     } else if constexpr (Z == 4 || Z == 5) {  // INC r / DEC r
       if constexpr (Y == 6) {
         uint16_t a = z80_hl_address<P, X>(s, h);
-        uint8_t v = P::read(a);
-        P::write(a, Z == 4 ? z80_inc8(s, h, v) : z80_dec8(s, h, v));
+        uint8_t v = P::read(h, a);
+        P::write(h, a, Z == 4 ? z80_inc8(s, h, v) : z80_dec8(s, h, v));
         h.ic -= 11 + HL_EXTRA;
       } else {
         constexpr int r = z80_reg_index<X>(Y);
@@ -440,7 +445,7 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
     } else if constexpr (Z == 6) {  // LD r,n
       if constexpr (Y == 6) {
         uint16_t a = z80_hl_address<P, X>(s, h);
-        P::write(a, z80_imm8<P>(h));
+        P::write(h, a, z80_imm8<P>(h));
         h.ic -= X ? 15 : 10;
       } else {
         s.reg[z80_reg_index<X>(Y)] = z80_imm8<P>(h);
@@ -502,11 +507,11 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       h.ic -= 4;
     } else if constexpr (Y == 6) {  // LD (HL),r with the plain register
       uint16_t a = z80_hl_address<P, X>(s, h);
-      P::write(a, s.reg[Z]);
+      P::write(h, a, s.reg[Z]);
       h.ic -= 7 + HL_EXTRA;
     } else if constexpr (Z == 6) {  // LD r,(HL) into the plain register
       uint16_t a = z80_hl_address<P, X>(s, h);
-      s.reg[Y] = P::read(a);
+      s.reg[Y] = P::read(h, a);
       h.ic -= 7 + HL_EXTRA;
     } else {
       s.reg[z80_reg_index<X>(Y)] = s.reg[z80_reg_index<X>(Z)];
@@ -515,7 +520,7 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
   } else if constexpr (OP < 0xC0) {  // ALU A,r
     if constexpr (Z == 6) {
       uint16_t a = z80_hl_address<P, X>(s, h);
-      z80_alu<Y>(s, h, P::read(a));
+      z80_alu<Y>(s, h, P::read(h, a));
       h.ic -= 7 + HL_EXTRA;
     } else {
       z80_alu<Y>(s, h, s.reg[z80_reg_index<X>(Z)]);
@@ -524,7 +529,7 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
   } else {
     if constexpr (Z == 0) {  // RET cc
       if (z80_cond(s, Y)) {
-        h.pc = z80_pop<P>(s);
+        h.pc = z80_pop<P>(s, h);
         s.wz = h.pc;
         h.ic -= 11;
       } else {
@@ -532,11 +537,11 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       }
     } else if constexpr (Z == 1) {
       if constexpr (QQ == 0) {  // POP rr
-        uint16_t v = z80_pop<P>(s);
+        uint16_t v = z80_pop<P>(s, h);
         if constexpr (PP == 3) z80_set_af(s, v); else z80_set_pair(s, RP_HI, v);
         h.ic -= 10;
       } else if constexpr (PP == 0) {  // RET
-        h.pc = z80_pop<P>(s);
+        h.pc = z80_pop<P>(s, h);
         s.wz = h.pc;
         h.ic -= 10;
       } else if constexpr (PP == 1) {  // EXX
@@ -573,7 +578,7 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
         } else {
           z80_hot_save(s, h);
           z80_exec_index_cb<P, X>(s);
-          h = z80_hot_load(s);
+          h = z80_hot_load<P>(s);
         }
       } else if constexpr (Y == 2) {  // OUT (n),A
         uint8_t n = z80_imm8<P>(h);
@@ -588,10 +593,10 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
         s.reg[Z80_A] = P::in(P::FULL_PORT_N ? port : n);
         h.ic -= 11;
       } else if constexpr (Y == 4) {  // EX (SP),HL
-        uint16_t v = z80_read16<P>(s.sp);
+        uint16_t v = z80_read16<P>(h, s.sp);
         uint16_t hl = z80_pair(s, XH);
-        P::write(uint16_t(s.sp + 1), uint8_t(hl >> 8));
-        P::write(s.sp, uint8_t(hl));
+        P::write(h, uint16_t(s.sp + 1), uint8_t(hl >> 8));
+        P::write(h, s.sp, uint8_t(hl));
         z80_set_pair(s, XH, v);
         s.wz = v;
         h.ic -= 19;
@@ -613,7 +618,7 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       uint16_t a = z80_imm16<P>(h);
       s.wz = a;
       if (z80_cond(s, Y)) {
-        z80_push<P>(s, h.pc);
+        z80_push<P>(s, h, h.pc);
         h.pc = a;
         h.ic -= 17;
       } else {
@@ -621,34 +626,34 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       }
     } else if constexpr (Z == 5) {
       if constexpr (QQ == 0) {  // PUSH rr
-        z80_push<P>(s, PP == 3 ? z80_af(s) : z80_pair(s, RP_HI));
+        z80_push<P>(s, h, PP == 3 ? z80_af(s) : z80_pair(s, RP_HI));
         h.ic -= 11;
       } else if constexpr (PP == 0) {  // CALL nn
         uint16_t a = z80_imm16<P>(h);
-        z80_push<P>(s, h.pc);
+        z80_push<P>(s, h, h.pc);
         h.pc = a;
         s.wz = a;
         h.ic -= 17;
       } else if constexpr (PP == 1) {
         if constexpr (X == 0) z80_prefixed<P>(s, h, 1);
-        else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 1); h = z80_hot_load(s); }
+        else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 1); h = z80_hot_load<P>(s); }
       } else if constexpr (PP == 2) {
         if constexpr (X == 0) {
           z80_ed_body<P>(s, h);
         } else {
           z80_hot_save(s, h);
           z80_exec_ed<P>(s);
-          h = z80_hot_load(s);
+          h = z80_hot_load<P>(s);
         }
       } else {
         if constexpr (X == 0) z80_prefixed<P>(s, h, 2);
-        else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 2); h = z80_hot_load(s); }
+        else { z80_hot_save(s, h); z80_exec_prefix<P>(s, 2); h = z80_hot_load<P>(s); }
       }
     } else if constexpr (Z == 6) {  // ALU A,n
       z80_alu<Y>(s, h, z80_imm8<P>(h));
       h.ic -= 7;
     } else {  // RST
-      z80_push<P>(s, h.pc);
+      z80_push<P>(s, h, h.pc);
       h.pc = uint16_t(Y * 8);
       s.wz = h.pc;
       h.ic -= 11;
@@ -683,7 +688,7 @@ Z80_INLINE void z80_prefixed(Z80Cpu& s, Z80Hot& h, int x) {
   for (;;) {
     h.ic -= 4;
     ++h.rc;
-    op = P::read(h.pc++);
+    op = P::read(h, h.pc++);
     if (op == 0xDD) x = 1;
     else if (op == 0xFD) x = 2;
     else break;
@@ -694,7 +699,7 @@ Z80_INLINE void z80_prefixed(Z80Cpu& s, Z80Hot& h, int x) {
 
 template <class P>
 Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x) {
-  Z80Hot h = z80_hot_load(s);
+  Z80Hot h = z80_hot_load<P>(s);
   z80_prefixed<P>(s, h, x);
   z80_hot_save(s, h);
 }
@@ -702,13 +707,13 @@ Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x) {
 template <class P>
 Z80_INLINE void z80_cb_body(Z80Cpu& s, Z80Hot& h) {
   ++h.rc;
-  uint8_t op = P::read(h.pc++);
+  uint8_t op = P::read(h, h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int kind = op >> 6;
   if (z == 6) {
     uint16_t a = z80_pair(s, Z80_H);
-    uint8_t v = P::read(a);
+    uint8_t v = P::read(h, a);
     if (kind == 1) {
       z80_bit(s, h, y, v, uint8_t(s.wz >> 8));
       h.ic -= 12;
@@ -717,7 +722,7 @@ Z80_INLINE void z80_cb_body(Z80Cpu& s, Z80Hot& h) {
     if (kind == 0) v = z80_rot(s, h, y, v);
     else if (kind == 2) v = uint8_t(v & ~(1u << y));
     else v = uint8_t(v | (1u << y));
-    P::write(a, v);
+    P::write(h, a, v);
     h.ic -= 15;
   } else {
     uint8_t& r = s.reg[z];
@@ -732,7 +737,7 @@ Z80_INLINE void z80_cb_body(Z80Cpu& s, Z80Hot& h) {
 
 template <class P>
 Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
-  Z80Hot h = z80_hot_load(s);
+  Z80Hot h = z80_hot_load<P>(s);
   z80_cb_body<P>(s, h);
   z80_hot_save(s, h);
 }
@@ -742,13 +747,13 @@ Z80_NOINLINE void z80_exec_cb(Z80Cpu& s) {
 // register. Neither d nor op is an opcode fetch: R steps only for DD and CB.
 template <class P, int X>
 Z80_NOINLINE void z80_exec_index_cb(Z80Cpu& s) {
-  Z80Hot h = z80_hot_load(s);
+  Z80Hot h = z80_hot_load<P>(s);
   uint16_t a = z80_hl_address<P, X>(s, h);
-  uint8_t op = P::read(h.pc++);
+  uint8_t op = P::read(h, h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int kind = op >> 6;
-  uint8_t v = P::read(a);
+  uint8_t v = P::read(h, a);
   if (kind == 1) {
     z80_bit(s, h, y, v, uint8_t(a >> 8));
     h.ic -= 16;
@@ -757,7 +762,7 @@ Z80_NOINLINE void z80_exec_index_cb(Z80Cpu& s) {
   if (kind == 0) v = z80_rot(s, h, y, v);
   else if (kind == 2) v = uint8_t(v & ~(1u << y));
   else v = uint8_t(v | (1u << y));
-  P::write(a, v);
+  P::write(h, a, v);
   if (z != 6) s.reg[z] = v;
   h.ic -= 19;
   return z80_hot_save(s, h);
@@ -791,7 +796,7 @@ Z80_INLINE void z80_block_io_repeat(Z80Cpu& s, Z80Hot& h, uint8_t& f, uint8_t t)
 template <class P>
 Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
   ++h.rc;
-  uint8_t op = P::read(h.pc++);
+  uint8_t op = P::read(h, h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int pp = y >> 1;
@@ -823,10 +828,10 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
       case 3: {  // LD (nn),rr / LD rr,(nn)
         uint16_t a = z80_imm16<P>(h);
         if (y & 1) {
-          uint16_t v = z80_read16<P>(a);
+          uint16_t v = z80_read16<P>(h, a);
           if (pp == 3) s.sp = v; else z80_set_pair(s, pp * 2, v);
         } else {
-          z80_write16<P>(a, pp == 3 ? s.sp : z80_pair(s, pp * 2));
+          z80_write16<P>(h, a, pp == 3 ? s.sp : z80_pair(s, pp * 2));
         }
         s.wz = uint16_t(a + 1);
         h.ic -= 20;
@@ -840,7 +845,7 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
         return;
       }
       case 5:  // RETN / RETI: both copy IFF2 into IFF1
-        h.pc = z80_pop<P>(s);
+        h.pc = z80_pop<P>(s, h);
         s.wz = h.pc;
         s.iff1 = s.iff2;
         s.attention = 1;
@@ -875,13 +880,13 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
           case 4:    // RRD
           case 5: {  // RLD
             uint16_t hl = z80_pair(s, Z80_H);
-            uint8_t v = P::read(hl);
+            uint8_t v = P::read(h, hl);
             uint8_t a = s.reg[Z80_A];
             if (y == 4) {
-              P::write(hl, uint8_t(a << 4 | v >> 4));
+              P::write(h, hl, uint8_t(a << 4 | v >> 4));
               a = uint8_t((a & 0xF0) | (v & 0x0F));
             } else {
-              P::write(hl, uint8_t(v << 4 | (a & 0x0F)));
+              P::write(h, hl, uint8_t(v << 4 | (a & 0x0F)));
               a = uint8_t((a & 0xF0) | (v >> 4));
             }
             s.reg[Z80_A] = a;
@@ -902,9 +907,9 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
     uint16_t hl = z80_pair(s, Z80_H);
     switch (z) {
       case 0: {  // LDI LDD LDIR LDDR
-        uint8_t v = P::read(hl);
+        uint8_t v = P::read(h, hl);
         uint16_t de = z80_pair(s, Z80_D);
-        P::write(de, v);
+        P::write(h, de, v);
         z80_set_pair(s, Z80_H, uint16_t(hl + step));
         z80_set_pair(s, Z80_D, uint16_t(de + step));
         uint16_t bc = uint16_t(z80_pair(s, Z80_B) - 1);
@@ -918,7 +923,7 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
         return;
       }
       case 1: {  // CPI CPD CPIR CPDR
-        uint8_t v = P::read(hl);
+        uint8_t v = P::read(h, hl);
         uint8_t a = s.reg[Z80_A];
         uint8_t r = uint8_t(a - v);
         uint8_t hf = (a ^ v ^ r) & Z80_FH;
@@ -938,7 +943,7 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
         uint16_t bc = z80_pair(s, Z80_B);
         uint8_t t = P::in(bc);
         s.wz = uint16_t(bc + step);
-        P::write(hl, t);
+        P::write(h, hl, t);
         uint8_t b = uint8_t(s.reg[Z80_B] - 1);
         s.reg[Z80_B] = b;
         z80_set_pair(s, Z80_H, uint16_t(hl + step));
@@ -950,7 +955,7 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
         return;
       }
       default: {  // OUTI OUTD OTIR OTDR
-        uint8_t t = P::read(hl);
+        uint8_t t = P::read(h, hl);
         uint8_t b = uint8_t(s.reg[Z80_B] - 1);
         s.reg[Z80_B] = b;
         uint16_t bc = z80_pair(s, Z80_B);
@@ -973,7 +978,7 @@ Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
 
 template <class P>
 Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
-  Z80Hot h = z80_hot_load(s);
+  Z80Hot h = z80_hot_load<P>(s);
   z80_ed_body<P>(s, h);
   z80_hot_save(s, h);
 }
@@ -983,12 +988,13 @@ Z80_NOINLINE void z80_exec_ed(Z80Cpu& s) {
 // T-states the acceptance takes; the face decides whether to charge them.
 template <class P>
 inline int32_t z80_accept_irq(Z80Cpu& s, uint8_t data) {
+  const Z80Hot h = z80_hot_load<P>(s);  // for its bus pointer only
   ++s.r_count;
   s.halted = 0;
-  z80_push<P>(s, s.pc);
+  z80_push<P>(s, h, s.pc);
   int32_t t;
   if (s.im == 2) {
-    s.pc = z80_read16<P>(uint16_t(s.i << 8 | data));
+    s.pc = z80_read16<P>(h, uint16_t(s.i << 8 | data));
     t = 19;
   } else if (s.im == 1 || (data & 0xC7) != 0xC7) {
     // Mode 1, and mode 0 with anything but a restart on the bus (the
@@ -1005,10 +1011,11 @@ inline int32_t z80_accept_irq(Z80Cpu& s, uint8_t data) {
 
 template <class P>
 inline int32_t z80_accept_nmi(Z80Cpu& s) {
+  const Z80Hot h = z80_hot_load<P>(s);  // for its bus pointer only
   ++s.r_count;
   s.halted = 0;
   s.iff1 = 0;
-  z80_push<P>(s, s.pc);
+  z80_push<P>(s, h, s.pc);
   s.pc = 0x66;
   s.wz = s.pc;
   return 11;
@@ -1064,7 +1071,7 @@ Z80_NOINLINE bool z80_boundary(Z80Cpu& s) {
     h.q_prev = h.q;               \
     h.q = 0;                      \
     ++h.rc;                       \
-    goto* table[P::read(h.pc++)]; \
+    goto* table[P::read(h, h.pc++)]; \
   } while (0)
 #define Z80_HANDLER(hi, lo)                     \
   op_##hi##lo : z80_op<P, 0, 0x##hi##lo>(s, h); \
@@ -1083,14 +1090,14 @@ inline void z80_run_slice(Z80Cpu& s) {
       Z80_ROW_ENTRIES(4) Z80_ROW_ENTRIES(5) Z80_ROW_ENTRIES(6) Z80_ROW_ENTRIES(7)
       Z80_ROW_ENTRIES(8) Z80_ROW_ENTRIES(9) Z80_ROW_ENTRIES(A) Z80_ROW_ENTRIES(B)
       Z80_ROW_ENTRIES(C) Z80_ROW_ENTRIES(D) Z80_ROW_ENTRIES(E) Z80_ROW_ENTRIES(F)};
-  Z80Hot h = z80_hot_load(s);
+  Z80Hot h = z80_hot_load<P>(s);
 
 boundary:
   if (h.ic <= 0) goto done;
   if (s.attention) {
     z80_hot_save(s, h);
     bool end = z80_boundary<P>(s);
-    h = z80_hot_load(s);
+    h = z80_hot_load<P>(s);
     if (end) goto done;
   }
   Z80_FETCH();

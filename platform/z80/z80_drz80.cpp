@@ -16,6 +16,9 @@
 // acknowledge function and charges no T-states.
 //
 // IN A,(n) and OUT (n),A pass n alone as the port, as the kit does.
+#include <bit>
+#include <cstring>
+
 #include "platform/z80/z80_core.h"
 #include "platform/z80/z80_engines.h"
 
@@ -57,15 +60,21 @@ inline constexpr DrzFlagMaps DRZ_FLAGS = drz_make_flag_maps();
 
 void drz_take_irq(Z80Cpu& s);
 
+// The direct area is where code, stack and most data live, so its path is
+// the one laid out straight; the callbacks are the exception.
 struct DrzBus {
   static constexpr bool FULL_PORT_N = false;
-  static Z80_INLINE uint8_t read(uint16_t a) {
-    if (a < DRZ80_DIRECT_END) return drz_ram[a];
+  static Z80_INLINE uint8_t* direct_area() { return drz_ram; }
+  static Z80_INLINE uint8_t read(const Z80Hot& h, uint16_t a) {
+    if (a < DRZ80_DIRECT_END) [[likely]]
+      return h.mem[a];
     return uint8_t(drz_ctx->read8(a));
   }
-  static Z80_INLINE void write(uint16_t a, uint8_t v) {
-    if (a < DRZ80_DIRECT_END) drz_ram[a] = v;
-    else drz_ctx->write8(v, a);
+  static Z80_INLINE void write(const Z80Hot& h, uint16_t a, uint8_t v) {
+    if (a < DRZ80_DIRECT_END) [[likely]]
+      h.mem[a] = v;
+    else
+      drz_ctx->write8(v, a);
   }
   static Z80_INLINE uint8_t in(uint16_t port) { return uint8_t(drz_ctx->port_in(port)); }
   static Z80_INLINE void out(uint16_t port, uint8_t v) { drz_ctx->port_out(port, v); }
@@ -83,15 +92,24 @@ void drz_take_irq(Z80Cpu& s) {
   drz_ctx->irq_pending = 0;
 }
 
+// The context keeps each pair in bits 16-31 of a word (high register in
+// bits 24-31); the working record keeps it as two bytes, high byte first.
+// The load moves whole groups of registers as one 64-bit or 32-bit store,
+// byte k of the word being reg[k] on a little-endian host.
+static_assert(std::endian::native == std::endian::little, "register groups are packed little-endian");
+constexpr uint64_t drz_pair_bytes(uint32_t word) { return (word >> 24 & 0xFF) | (word >> 8 & 0xFF00); }
+inline uint32_t drz_pair_word(const Z80Cpu& s, int hi) {
+  return uint32_t(s.reg[hi]) << 24 | uint32_t(s.reg[hi + 1]) << 16;
+}
+
 void drz_load(Z80Cpu& s, const DrZ80Context& c) {
   s = Z80Cpu{};
-  s.reg[Z80_A] = uint8_t(c.reg_a >> 24);
-  s.reg[Z80_F] = DRZ_FLAGS.from_kit[c.reg_f & 0xFF];
-  z80_set_pair(s, Z80_B, uint16_t(c.reg_bc >> 16));
-  z80_set_pair(s, Z80_D, uint16_t(c.reg_de >> 16));
-  z80_set_pair(s, Z80_H, uint16_t(c.reg_hl >> 16));
-  z80_set_pair(s, Z80_IXH, uint16_t(c.reg_ix >> 16));
-  z80_set_pair(s, Z80_IYH, uint16_t(c.reg_iy >> 16));
+  // reg[0..7] = B C D E H L F A, reg[8..11] = IXH IXL IYH IYL.
+  const uint64_t main = drz_pair_bytes(c.reg_bc) | drz_pair_bytes(c.reg_de) << 16 | drz_pair_bytes(c.reg_hl) << 32 |
+                        uint64_t{DRZ_FLAGS.from_kit[c.reg_f & 0xFF]} << 48 | uint64_t{c.reg_a >> 24} << 56;
+  const uint32_t index = uint32_t(drz_pair_bytes(c.reg_ix) | drz_pair_bytes(c.reg_iy) << 16);
+  std::memcpy(&s.reg[Z80_B], &main, sizeof main);
+  std::memcpy(&s.reg[Z80_IXH], &index, sizeof index);
   s.pc = uint16_t(c.pc - c.pc_base);
   s.sp = uint16_t(c.sp - c.sp_base);
   s.i = uint8_t(c.reg_i >> 24);
@@ -110,13 +128,15 @@ void drz_load(Z80Cpu& s, const DrZ80Context& c) {
 }
 
 void drz_store(const Z80Cpu& s, DrZ80Context& c) {
+  // Byte by byte, as the run wrote them: a wider load of bytes stored just
+  // before would wait for the stores to drain.
   c.reg_a = uint32_t(s.reg[Z80_A]) << 24;
   c.reg_f = DRZ_FLAGS.to_kit[s.reg[Z80_F]];
-  c.reg_bc = uint32_t(z80_pair(s, Z80_B)) << 16;
-  c.reg_de = uint32_t(z80_pair(s, Z80_D)) << 16;
-  c.reg_hl = uint32_t(z80_pair(s, Z80_H)) << 16;
-  c.reg_ix = uint32_t(z80_pair(s, Z80_IXH)) << 16;
-  c.reg_iy = uint32_t(z80_pair(s, Z80_IYH)) << 16;
+  c.reg_bc = drz_pair_word(s, Z80_B);
+  c.reg_de = drz_pair_word(s, Z80_D);
+  c.reg_hl = drz_pair_word(s, Z80_H);
+  c.reg_ix = drz_pair_word(s, Z80_IXH);
+  c.reg_iy = drz_pair_word(s, Z80_IYH);
   c.pc = c.pc_base + s.pc;
   c.sp = c.sp_base + s.sp;
   c.reg_i = uint32_t(s.i) << 24;

@@ -37,11 +37,13 @@ uint32_t probe_cart_0() { return cart_rom[0] | cart_rom[1] << 8; }
 uint32_t probe_work_0() { return work_ram[0] | work_ram[1] << 8; }
 uint32_t probe_work_ends() { return work_ram[0xFFFF] | work_ram[0] << 8; }
 uint32_t probe_work_fffe() { return work_ram[0xFFFE] | work_ram[0xFFFF] << 8; }
+uint32_t probe_work_fffd() { return work_ram[0xFFFD]; }
 
 void fill_memories() {
   for (uint32_t i = 0; i < 0x200; ++i) cart_rom[i] = static_cast<uint8_t>(0x80 + i);
   cart_poke(0x1F0, 'E');
   cart_poke(0x3FFFFE, 0xAB);  // cart_rom[0x3FFFFF], the buffer's last byte
+  cart_poke(0x3FFFFF, 0xCD);  // cart_rom[0x3FFFFE]
   for (uint32_t i = 0; i < 0x10000; ++i) work_ram[i] = static_cast<uint8_t>(i * 7 + 3);
   for (uint32_t i = 0; i < 0x2000; ++i) z80_ram[i] = static_cast<uint8_t>(i ^ 0x5A);
 }
@@ -84,6 +86,8 @@ const std::vector<MapRow>& rows() {
       {"cart word", Op::R16, 0x000000, 0, 1, CART_W0, false, {}},
       {"cart long", Op::R32, 0x000000, 0, 1, CART_W0 << 16 | (0x82 | 0x83 << 8), false, {}},
       {"odd word at the cart's end stays inside", Op::R16, 0x3FFFFF, 0, 1, 0xAB | 0x80 << 8, false, {}},
+      {"the cart's last even word", Op::R16, 0x3FFFFE, 0, 1, 0xABCD, false, {}},
+      {"long read across the cart's end", Op::R32, 0x3FFFFE, 0, 1, 0xABCD4E00, false, {}},
       {"cart byte write ignored", Op::W8, 0x000001, 0xFF, 1, 0x80 | 0x81 << 8, false, {}, probe_cart_0},
       {"cart word write ignored", Op::W16, 0x000000, 0xFFFF, 1, 0x80 | 0x81 << 8, false, {}, probe_cart_0},
       // Unmapped and lock-up regions
@@ -203,6 +207,15 @@ const std::vector<MapRow>& rows() {
        probe_work_ends},
       {"odd word read at the RAM's end stays inside", Op::R16, 0xFFFFFF, 0, 1,
        ((0xFFFF * 7 + 3) & 0xFF) | 3 << 8, false, {}},
+      {"work RAM's last even word", Op::R16, 0xFFFFFE, 0, 1, WORK_FFFE, false, {}},
+      {"work RAM's last even word, mirror at 0xE0FFFE", Op::R16, 0xE0FFFE, 0, 1, WORK_FFFE, false, {}},
+      {"the word below work RAM locks", Op::R16, 0xDFFFFE, 0, 1, 0xFFFF, true, {}},
+      {"the byte below work RAM locks", Op::R8, 0xDFFFFF, 0, 1, 0xFF, true, {}},
+      {"work RAM word write at its last even word", Op::W16, 0xEFFFFE, 0xBEEF, 1, 0xBEEF, false, {},
+       probe_work_fffe},
+      {"work RAM byte write at its first address", Op::W8, 0xE00000, 0x5A, 1, 0x5A << 8 | 3, false, {},
+       probe_work_0},
+      {"work RAM byte write, mirror at 0xEFFFFC", Op::W8, 0xEFFFFC, 0x5A, 1, 0x5A, false, {}, probe_work_fffd},
       {"long read at 0xFFFFFE wraps to 0", Op::R32, 0xFFFFFE, 0, 1, WORK_FFFE << 16 | CART_W0, false, {}},
       {"long write at 0xFFFFFE: low word to the cartridge", Op::W32, 0xFFFFFE, 0x11223344, 1, 0x1122, false, {},
        probe_work_fffe},

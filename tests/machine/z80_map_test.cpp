@@ -35,12 +35,18 @@ uint32_t probe_busreq() { return z80_busreq; }
 uint32_t probe_reset_line() { return z80_reset_line; }
 uint32_t probe_sram_bits() { return static_cast<uint32_t>(sram_enabled | sram_write_protect << 4); }
 uint32_t probe_cart_0() { return cart_rom[0]; }
+uint32_t probe_ram_1fff() { return z80_ram[0x1FFF]; }
 
 const std::vector<Z80Row>& rows() {
   static const std::vector<Z80Row> table = {
       // Z80 RAM and its mirror
       {"RAM mirror write", Op::W, 0x2005, 0x11, 0, 0x11, false, {}, probe_ram_5},
       {"RAM mirror read of the last byte", Op::R, 0x3FFF, 0, 0, 0xCC, false, {}},
+      {"RAM mirror write of the last byte", Op::W, 0x3FFF, 0x77, 0, 0x77, false, {}, probe_ram_1fff},
+      {"0x4000, just past the mirror, reads the FM status", Op::R, 0x4000, 0, 0, FAKE_FM_STATUS, false,
+       {call(Ev::FM_R, 0)}},
+      {"0x4000, just past the mirror, writes the FM chip, not RAM", Op::W, 0x4000, 0x77, 0, 0xCC, false,
+       {call(Ev::FM_W, 0, 0x77)}, probe_ram_1fff},
       // FM chip
       {"FM status", Op::R, 0x4001, 0, 0, FAKE_FM_STATUS, false, {call(Ev::FM_R, 1)}},
       {"FM write", Op::W, 0x5FFE, 0x2A, 0, 0, false, {call(Ev::FM_W, 2, 0x2A)}},

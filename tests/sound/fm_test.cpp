@@ -735,6 +735,22 @@ TEST_F(Fm, ChannelThreeSpecialFrequencies) {
   }
 }
 
+// n samples of chip 0 sample by sample through the routes that
+// ym2612_set_algorithm records (ym2612_calc_channel per channel, then the
+// accumulators' sum, clip and shift): the reference for the block renderer.
+Stereo render_by_routes(int n) {
+  Stereo s{std::vector<int16_t>(n), std::vector<int16_t>(n)};
+  for (int i = 0; i < n; i++) {
+    ym2612_out_acc[1] = ym2612_out_acc[2] = ym2612_out_acc[3] = 0;
+    for (Ym2612Channel& ch : ym2612_chips[0].channels) ym2612_calc_channel(&ch);
+    int32_t l = std::clamp(ym2612_out_acc[2] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+    int32_t r = std::clamp(ym2612_out_acc[1] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
+    s.left[i] = static_cast<int16_t>(l >> 13);
+    s.right[i] = static_cast<int16_t>(r >> 13);
+  }
+  return s;
+}
+
 // ym2612_update renders blocks with each algorithm's connections compiled
 // in; sample by sample through the routes that ym2612_set_algorithm records
 // (ym2612_calc_channel per channel, then the accumulators' sum, clip and
@@ -766,18 +782,10 @@ TEST_F(Fm, BlockRenderingFollowsTheRoutes) {
       ASSERT_FALSE(all_zero(block.left));
 
       ym2612_chips[0] = saved;
-      std::vector<int16_t> left(N), right(N);
-      for (int i = 0; i < N; i++) {
-        ym2612_out_acc[1] = ym2612_out_acc[2] = ym2612_out_acc[3] = 0;
-        for (Ym2612Channel& ch : ym2612_chips[0].channels) ym2612_calc_channel(&ch);
-        int32_t l = std::clamp(ym2612_out_acc[2] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
-        int32_t r = std::clamp(ym2612_out_acc[1] + ym2612_out_acc[3], -0x10000000, 0x0FFFFFFF);
-        left[i] = static_cast<int16_t>(l >> 13);
-        right[i] = static_cast<int16_t>(r >> 13);
-      }
+      const Stereo routed = render_by_routes(N);
       SCOPED_TRACE(::testing::Message() << "round " << round << " segment " << segment);
-      EXPECT_EQ(left, block.left);
-      EXPECT_EQ(right, block.right);
+      EXPECT_EQ(routed.left, block.left);
+      EXPECT_EQ(routed.right, block.right);
       for (int c = 0; c < 6; c++) {
         const Ym2612Channel& want = after_block.channels[c];
         const Ym2612Channel& got = ym2612_chips[0].channels[c];
@@ -789,6 +797,44 @@ TEST_F(Fm, BlockRenderingFollowsTheRoutes) {
           EXPECT_EQ(got.op[k].env_phase_end, want.op[k].env_phase_end) << "channel " << c << " op " << k;
         }
       }
+    }
+  }
+}
+
+// Channels that are silent for a whole block (never keyed, or released to
+// the end of their envelope) add nothing to it, and their slots' phases still
+// move by one increment a sample: the same samples and the same slot state
+// as the sample-by-sample routes, and phase = start + n * increment.
+TEST_F(Fm, SilentChannelsAddNothingAndTheirPhasesRunOn) {
+  constexpr int N = 1500;
+  setup_channel(0, 7, 0b1111, 4, 600);
+  reg(part_of(0), chan_reg(0xB4, 0), 0xC0);
+  reg(part_of(1), chan_reg(0xB0, 1), 7);
+  set_frequency(1, 5, 700);  // set up, never keyed
+  reg(part_of(1), chan_reg(0xB4, 1), 0xC0);
+  setup_channel(2, 4, 0b1010, 3, 900);
+  reg(part_of(2), chan_reg(0xB4, 2), 0xC0);
+  render(64);
+  key(2, 0);  // release rate 15: silent long before the block ends
+  render(0);
+  const Ym2612Chip saved = ym2612_chips[0];
+  Stereo block = render(N);
+  const Ym2612Chip after_block = ym2612_chips[0];
+  ASSERT_FALSE(all_zero(block.left));
+  const Ym2612Operator& idle = after_block.channels[1].op[0];
+  EXPECT_NE(idle.phase_inc, 0);
+  EXPECT_EQ(static_cast<uint32_t>(idle.phase),
+            static_cast<uint32_t>(saved.channels[1].op[0].phase) + static_cast<uint32_t>(idle.phase_inc) * N);
+  EXPECT_EQ(after_block.channels[2].op[3].env_count, YM2612_ENV_OFF);
+
+  ym2612_chips[0] = saved;
+  const Stereo routed = render_by_routes(N);
+  EXPECT_EQ(routed.left, block.left);
+  EXPECT_EQ(routed.right, block.right);
+  for (int c = 0; c < 6; c++) {
+    for (int k = 0; k < 4; k++) {
+      EXPECT_EQ(ym2612_chips[0].channels[c].op[k].phase, after_block.channels[c].op[k].phase) << c << " " << k;
+      EXPECT_EQ(ym2612_chips[0].channels[c].op[k].env_count, after_block.channels[c].op[k].env_count) << c << " " << k;
     }
   }
 }

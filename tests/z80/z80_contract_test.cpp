@@ -6,6 +6,7 @@
 // same result on both faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -353,6 +354,32 @@ TEST_F(Drz80Bounds, SixteenBitAccessAt1FFFIsTwoByteAccesses) {
   drz80_run(&ctx, 20);
   EXPECT_EQ(ctx.reg_de >> 16, 0xCCAAu);
   EXPECT_EQ(flat_callback_reads, std::vector<uint16_t>{0x2000});
+}
+
+// The face keeps the direct area's address for a whole run; every run
+// takes it anew from the context, so a context moved onto another area
+// reads and writes that area from the next run on.
+TEST_F(Drz80Bounds, EachRunTakesTheDirectAreaFromTheContext) {
+  std::unique_ptr<uint8_t[]> other{new uint8_t[0x2000]()};
+  const std::initializer_list<uint8_t> program = {0x3A, 0x00, 0x10,   // LD A,(1000h)
+                                                  0x32, 0x01, 0x10};  // LD (1001h),A
+  code(0x0000, program);
+  std::copy(program.begin(), program.end(), other.get());
+  ram[0x1000] = 0x11;
+  other[0x1000] = 0x22;
+  place(0, 0x1800);
+  drz80_run(&ctx, 13 + 13);
+  EXPECT_EQ(ctx.reg_a >> 24, 0x11u);
+  EXPECT_EQ(ram[0x1001], 0x11);
+
+  ctx.pc_base = ctx.sp_base = reinterpret_cast<uintptr_t>(other.get());
+  place(0, 0x1800);
+  drz80_run(&ctx, 13 + 13);
+  EXPECT_EQ(ctx.reg_a >> 24, 0x22u);
+  EXPECT_EQ(other[0x1001], 0x22);
+  EXPECT_EQ(ram[0x1001], 0x11);
+  EXPECT_TRUE(flat_writes.empty());
+  EXPECT_TRUE(flat_callback_reads.empty());
 }
 
 TEST_F(Drz80Bounds, StackAndCodeBeyondTheBufferGoThroughTheCallbacks) {

@@ -89,7 +89,7 @@ inline constexpr float FM_TIMER_CLOCK_MHZ = 3.8352268f;  // half the FM clock
 
 extern FmTimer fm_timers[2];
 extern uint8_t fm_status;           // bit 0: timer A overflowed, bit 1: timer B
-extern uint8_t fm_regs[2][256];     // last value written, by part and register
+extern uint8_t fm_regs[2][256];     // last value written, by part and register (the chip's reset value before)
 extern uint8_t fm_addr_latch[2];    // register address last written, by part
 extern int32_t fm_timer_a_periods[1024];
 extern int32_t fm_timer_b_periods[256];
@@ -104,5 +104,5 @@ uint8_t sound_fm_read(uint32_t port);
 void sound_psg_write(uint8_t data);
 // Advances both FM timers by one scan line (every line, sound on or off).
 void sound_fm_timers_tick();
-// Resets FM chip 0 when sound is on.
+// Resets FM chip 0 and the register shadow with it when sound is on.
 void sound_fm_reset();

@@ -14,6 +14,19 @@
 FmTimer fm_timers[2];
 uint8_t fm_status;
 uint8_t fm_regs[2][256];
+
+// A register no write has reached since the chip's reset holds what the
+// reset gave it: 0, but 0xC0 (both speakers) in the pan registers 0xB4-0xB6
+// of both parts. A state saved before a game sets a pan so brings that
+// channel back to the chip's own pan when the shadow is replayed, not to
+// silence.
+static void fm_regs_reset() {
+  for (auto& part : fm_regs) {
+    for (uint8_t& reg : part) reg = 0;
+    for (int reg = 0xB4; reg <= 0xB6; ++reg) part[reg] = 0xC0;
+  }
+}
+[[maybe_unused]] static const bool fm_regs_start_as_reset = (fm_regs_reset(), true);
 uint8_t fm_addr_latch[2];
 int32_t fm_timer_a_periods[1024];
 int32_t fm_timer_b_periods[256];
@@ -120,5 +133,7 @@ void sound_fm_timers_tick() {
 }
 
 void sound_fm_reset() {
-  if (sound_state.enabled) ym2612_reset(0);
+  if (!sound_state.enabled) return;
+  ym2612_reset(0);
+  fm_regs_reset();
 }

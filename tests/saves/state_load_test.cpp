@@ -330,11 +330,13 @@ TEST_F(StateLoadTest, FmChipFollowsTheLoadedShadow) {
   ym2612_write(0, 1, dac_at_save_ ? 0x00 : 0x80);
 
   ASSERT_EQ(state_load(1, 0), 0);
-  // The channels the cartridge sets up (FM 1 to 4), and the DAC channel's
-  // pan. FM 5 it never touches: its pan is still the chip's reset value,
-  // which the shadow does not hold.
+  // The channels the cartridge sets up (FM 1 to 4), the DAC channel's pan,
+  // and FM 5, which it never touches: its pan is the chip's reset value,
+  // which the shadow holds for a register no write has reached.
   const std::vector<ChannelSetup> loaded = fm_setup();
   for (std::size_t c : {0u, 1u, 2u, 3u}) EXPECT_TRUE(loaded[c] == fm_at_save_[c]) << "FM " << c + 1;
+  EXPECT_EQ(loaded[4].pan, fm_at_save_[4].pan);
+  EXPECT_EQ(loaded[4].pan, 3) << "FM 5 on both speakers, as the chip's reset left it";
   EXPECT_EQ(loaded[5].pan, fm_at_save_[5].pan);
   EXPECT_EQ(ym2612_chips[0].dac_enabled, dac_at_save_);
   EXPECT_EQ(ym2612_chips[0].address, image_[141181]);

@@ -122,20 +122,11 @@ static void queue_status_messages() {
 }
 
 static void create_bitmap() {
-  bitmap_surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 1024, 512, 16, 0xF800, 0x07E0, 0x001F, 0);
+  bitmap_surface = SDL_CreateRGBSurface(SDL_SWSURFACE, BITMAP_SURFACE_WIDTH, BITMAP_SURFACE_HEIGHT, 16, 0xF800,
+                                        0x07E0, 0x001F, 0);
   if (!bitmap_surface) fail(std::string("cannot create the emulation surface: ") + SDL_GetError());
-  bitmap = Bitmap{};
-  bitmap.pixels = static_cast<uint8_t*>(bitmap_surface->pixels);
-  bitmap.width = 1024;
-  bitmap.height = 512;
-  bitmap.depth = 16;
-  bitmap.pitch = 2048;
-  bitmap.bytes_per_pixel = 2;
-  bitmap.use_palette = 1;
-  bitmap.viewport.x = 32;
-  bitmap.viewport.y = 0;
-  bitmap.viewport.w = 256;
-  bitmap.viewport.h = 224;
+  if (bitmap_surface->pitch != BITMAP_SURFACE_WIDTH * 2) fail("the emulation surface's rows are not 2048 bytes apart");
+  bitmap_attach(static_cast<uint8_t*>(bitmap_surface->pixels));
 }
 
 // ---------------------------------------------------------------------------

@@ -23,3 +23,13 @@ struct Bitmap {
 };
 
 extern Bitmap bitmap;
+
+// The emulation surface's size as the front-end makes it: 1024 x 512 pixels
+// of 16 bits.
+inline constexpr int32_t BITMAP_SURFACE_WIDTH = 1024;
+inline constexpr int32_t BITMAP_SURFACE_HEIGHT = 512;
+
+// Fills bitmap for such a surface at pixels, as the front-end does at
+// start-up: 16 bits, a pitch of 2048 bytes, palette conversion on, the
+// viewport at (32, 0) 256 x 224, no size change pending.
+void bitmap_attach(uint8_t* pixels);

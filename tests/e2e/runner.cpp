@@ -18,9 +18,8 @@
 #include "video/bitmap.h"
 #include "video/png_write.h"
 
-static constexpr int32_t SURFACE_WIDTH = 1024;
-static constexpr int32_t SURFACE_HEIGHT = 512;
-static constexpr int32_t SURFACE_PITCH = 2048;  // bytes
+static constexpr int32_t SURFACE_WIDTH = BITMAP_SURFACE_WIDTH;
+static constexpr int32_t SURFACE_HEIGHT = BITMAP_SURFACE_HEIGHT;
 // A 68000 that ends this many frames in a row with every interrupt masked
 // (a second at 60 Hz) is taken as hung: no game sets up for that long.
 static constexpr int32_t HANG_FRAMES = 60;
@@ -78,18 +77,7 @@ bool runner_begin(const RunnerSetup& setup, RunnerResult& result) {
   pad_input = 0;
 
   runner.surface.assign(static_cast<size_t>(SURFACE_WIDTH) * SURFACE_HEIGHT, 0);
-  bitmap = Bitmap{};
-  bitmap.pixels = reinterpret_cast<uint8_t*>(runner.surface.data());
-  bitmap.width = SURFACE_WIDTH;
-  bitmap.height = SURFACE_HEIGHT;
-  bitmap.depth = 16;
-  bitmap.pitch = SURFACE_PITCH;
-  bitmap.bytes_per_pixel = 2;
-  bitmap.use_palette = 1;
-  bitmap.viewport.x = 32;
-  bitmap.viewport.y = 0;
-  bitmap.viewport.w = 256;
-  bitmap.viewport.h = 224;
+  bitmap_attach(reinterpret_cast<uint8_t*>(runner.surface.data()));
 
   system_init();
   if (opt_sound) {

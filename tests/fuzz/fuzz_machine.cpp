@@ -23,17 +23,7 @@ void fuzz_machine_init() {
   std::memcpy(rom_basename, base.c_str(), base.size() + 1);
 
   if (const char* cart = std::getenv("QVL_DEMO_CART")) rom_load(cart);
-  bitmap = Bitmap{};
-  bitmap.pixels = reinterpret_cast<uint8_t*>(surface.data());
-  bitmap.width = 1024;
-  bitmap.height = 512;
-  bitmap.depth = 16;
-  bitmap.pitch = 2048;
-  bitmap.bytes_per_pixel = 2;
-  bitmap.use_palette = 1;
-  bitmap.viewport.x = 32;
-  bitmap.viewport.w = 256;
-  bitmap.viewport.h = 224;
+  bitmap_attach(reinterpret_cast<uint8_t*>(surface.data()));
   opt_sound = 1;
   opt_z80_enabled = 1;
   system_init();

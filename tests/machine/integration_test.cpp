@@ -29,17 +29,7 @@ void boot(const char* path, Faces faces) {
   opt_z80_enabled = 1;
   opt_sound = 0;
   pad_input = 0;
-  bitmap = {};
-  bitmap.pixels = surface;
-  bitmap.width = 1024;
-  bitmap.height = 512;
-  bitmap.depth = 16;
-  bitmap.pitch = 2048;
-  bitmap.bytes_per_pixel = 2;
-  bitmap.use_palette = 1;
-  bitmap.viewport.x = 32;
-  bitmap.viewport.w = 256;
-  bitmap.viewport.h = 224;
+  bitmap_attach(surface);
   ASSERT_EQ(rom_load(path), 1) << path;
   system_init();
   system_reset();

@@ -110,6 +110,12 @@ struct Cpu {
     s.pc = address;
     Face::rebase(address);
   }
+  // A relative branch (Bcc, BRA, DBcc): the face may keep its code region
+  // when the target lies inside it.
+  static void branch(uint32_t address) {
+    s.pc = address;
+    Face::rebase_branch(address);
+  }
   static void use(int n) { s.cycles -= n; }
 
   // --- status register -----------------------------------------------

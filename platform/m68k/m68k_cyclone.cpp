@@ -6,7 +6,8 @@
 // callback can read what is left of the budget. Instruction words are read
 // through the host pointer while it lies inside the code region that
 // rebase_pc chose ([code_start, code_end)), and through fetch16 outside it,
-// so a program running off the end of a buffer never reads past it. The
+// so a program running off the end of a buffer never reads past it. A
+// relative branch whose target lies inside the region does not rebase. The
 // pending level in `irq_level` is looked at on entry and after every
 // instruction that writes SR.
 #include "platform/m68k/m68k_engines.h"
@@ -29,9 +30,10 @@ struct CycloneFace {
   static void write8(uint32_t a, uint32_t v) { sync(); ctx->write8(a, v); }
   static void write16(uint32_t a, uint32_t v) { sync(); ctx->write16(a, v); }
   static void write32(uint32_t a, uint32_t v) { sync(); ctx->write32(a, v); }
+  static bool in_region(uintptr_t host) { return host - code_start < code_span; }
   static uint32_t fetch16(uint32_t pc) {
     uintptr_t host = fetch_base + pc;
-    if (host - code_start < code_span) {
+    if (in_region(host)) {
       uint16_t w;
       std::memcpy(&w, reinterpret_cast<const void*>(host), 2);
       return w;
@@ -49,6 +51,13 @@ struct CycloneFace {
     uintptr_t host = ctx->rebase_pc(ctx->code_base + pc);
     fetch_base = host - pc;
     load_region();
+  }
+  // A relative branch that lands inside the current region keeps it: asked
+  // again, rebase_pc would hand back the same region with the same
+  // code_base, so the call is saved. Jumps, calls, returns and exceptions
+  // still rebase.
+  static void rebase_branch(uint32_t pc) {
+    if (!in_region(fetch_base + pc)) rebase(pc);
   }
   static uint32_t pending_level() { return ctx->irq_level & 7; }
   static void irq_taken() { ctx->irq_level = 0; }

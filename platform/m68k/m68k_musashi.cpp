@@ -25,6 +25,7 @@ struct MusashiFace {
   static void write32(uint32_t a, uint32_t v) { m68k_write32(a & ADDRESS_MASK, v); }
   static uint32_t fetch16(uint32_t pc) { return m68k_read16(pc & ADDRESS_MASK) & 0xFFFF; }
   static void rebase(uint32_t) {}
+  static void rebase_branch(uint32_t) {}
   static uint32_t pending_level() { return irq_level; }
   static void irq_taken() { irq_level = 0; }
   static int32_t irq_ack(int32_t level) { return m68k_irq_ack(level); }

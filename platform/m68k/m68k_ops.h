@@ -635,7 +635,7 @@ template <class F, int CC> void op_bcc(uint32_t op) {
   else disp = C::template sext<1>(disp);
   if (C::template cond<CC>()) {
     C::use(10);
-    C::jump(base + disp);
+    C::branch(base + disp);
   } else {
     C::use(word ? 12 : 8);
   }
@@ -670,7 +670,7 @@ template <class F, int CC> void op_dbcc(uint32_t op) {
   if (count != 0xFFFF) {
     C::use(10);
     uint32_t base = s.pc;
-    C::jump(base + C::template sext<2>(C::fetch16()));
+    C::branch(base + C::template sext<2>(C::fetch16()));
   } else {
     C::use(14);
     s.pc += 2;

@@ -415,6 +415,46 @@ TEST(CycloneRegion, SequentialFetchesLeaveTheRegionThroughFetch16) {
   EXPECT_EQ(get(CYCLONE).pc, CODE + 18);
 }
 
+std::vector<uint32_t> rebased;  // 68000 addresses handed to rebase_pc, in order
+uintptr_t logging_rebase(uintptr_t host_pointer) {
+  rebased.push_back(static_cast<uint32_t>(host_pointer - cyc.code_base));
+  return host_pointer;
+}
+
+TEST(CycloneRegion, RelativeBranchesInsideTheRegionKeepItEverythingElseRebases) {
+  // The code region is 68000 addresses 0x1000-0x101F. One instruction at
+  // 0x1000 per row; a Bcc/DBcc displacement counts from 0x1002.
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> code;
+    uint32_t target;
+    bool rebases;
+  };
+  const Case cases[] = {
+      {"bra.s to the region's last word", {0x601C}, 0x101E, false},
+      {"bra.s to the first word past it", {0x601E}, 0x1020, true},
+      {"beq.w back out of the region", {0x6700, 0xFFF0}, 0x0FF2, true},
+      {"dbra inside the region", {0x51C8, 0x0010}, 0x1012, false},
+      {"dbra out of it", {0x51C8, 0x0100}, 0x1102, true},
+      {"jmp inside it still rebases", {0x4EF8, 0x1010}, 0x1010, true},
+      {"bsr.s inside it still rebases", {0x6104}, 0x1006, true},
+  };
+  for (const Case& c : cases) {
+    clear_memory();
+    for (size_t i = 0; i < c.code.size(); ++i) flat_poke16(CODE + 2 * static_cast<uint32_t>(i), c.code[i]);
+    Regs r = supervisor_at(CODE, 0x2704);  // Z set: beq is taken
+    r.d[0] = 5;                            // dbra counts down and branches
+    put(CYCLONE, r);
+    cyc.code_start = cyc.code_base + CODE;
+    cyc.code_end = cyc.code_base + CODE + 0x20;
+    cyc.rebase_pc = logging_rebase;
+    rebased.clear();
+    step(CYCLONE);
+    EXPECT_EQ(get(CYCLONE).pc, c.target) << c.what;
+    EXPECT_EQ(rebased, c.rebases ? std::vector<uint32_t>{c.target} : std::vector<uint32_t>{}) << c.what;
+  }
+}
+
 // --- opcodes the 68000 does not have ---------------------------------------
 
 TEST(Illegal, LaterProcessorsOpcodesTakeTheIllegalVectorOnBothFaces) {

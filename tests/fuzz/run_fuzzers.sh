@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in a sub-build of their own,
 # writes their seeds and runs each target for a bounded time over them.
-# Fails on any crash, sanitizer report or timeout of a target; exits 77
-# (skipped) when clang is not installed.
+# Fails on any crash, sanitizer report, leak, memory limit or timeout of a
+# target; exits 77 (skipped) only when clang is not installed. libFuzzer's own
+# exit code for a finding is 77 too, so the targets are told to exit with 1
+# instead: a finding must never read as a skipped test.
 #
 # Usage: run_fuzzers.sh <source directory> <work directory>
 set -euo pipefail
@@ -34,6 +36,6 @@ declare -A max_len=([state]=150000 [conf]=4096)
 for target in state conf; do
   echo "fuzzing the ${target} reader for ${seconds} s"
   "$build/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
-    -timeout=20 -rss_limit_mb=4096 -close_fd_mask=3 -print_final_stats=1 \
+    -timeout=20 -rss_limit_mb=4096 -error_exitcode=1 -timeout_exitcode=1 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/${target}-" "$work/corpus/$target" "$work/seeds/$target"
 done

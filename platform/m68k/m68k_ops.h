@@ -63,19 +63,19 @@ template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_
   switch (kind) {
     case K_ADD: {
       uint32_t r = C::template alu_add<S>(d, src);
-      s.flag_z = r == 0;
+      s.z_value = r;
       s.flag_x = s.flag_c;
       return r;
     }
     case K_SUB: {
       uint32_t r = C::template alu_sub<S>(d, src);
-      s.flag_z = r == 0;
+      s.z_value = r;
       s.flag_x = s.flag_c;
       return r;
     }
     case K_CMP: {
       uint32_t r = C::template alu_sub<S>(d, src);
-      s.flag_z = r == 0;
+      s.z_value = r;
       return r;
     }
     case K_AND: d &= src; break;
@@ -124,7 +124,7 @@ template <class F, int K, int S, int M> void op_alu_addr(uint32_t op) {
   else if constexpr (K == K_SUB) C::s.a[rx] -= src;
   else {
     uint32_t r = C::template alu_sub<4>(C::s.a[rx], src);
-    C::s.flag_z = r == 0;
+    C::s.z_value = r;
   }
 }
 
@@ -174,7 +174,7 @@ template <class F, int K, int S, int R> void op_addx(uint32_t op) {
     C::use(S == 4 ? 8 : 4);
     uint32_t d = s.d[rx] & SIZE_MASK<S>, src = s.d[ry] & SIZE_MASK<S>;
     uint32_t r = K == K_ADD ? C::template alu_add<S>(d, src, s.flag_x) : C::template alu_sub<S>(d, src, s.flag_x);
-    if (r) s.flag_z = 0;
+    s.z_value |= r;  // Z only ever cleared
     s.flag_x = s.flag_c;
     C::template set_dn<S>(rx, r);
   } else {
@@ -183,7 +183,7 @@ template <class F, int K, int S, int R> void op_addx(uint32_t op) {
     uint32_t addr = C::template ea_address<M_PD, S>(rx);
     uint32_t d = C::template read<S>(addr);
     uint32_t r = K == K_ADD ? C::template alu_add<S>(d, src, s.flag_x) : C::template alu_sub<S>(d, src, s.flag_x);
-    if (r) s.flag_z = 0;
+    s.z_value |= r;  // Z only ever cleared
     s.flag_x = s.flag_c;
     C::template write<S>(addr, r);
   }
@@ -205,13 +205,13 @@ template <class F, int S> M68K_INLINE uint32_t unary(int kind, uint32_t v) {
   switch (kind) {
     case U_NEG: {
       uint32_t r = C::template alu_sub<S>(0, v);
-      s.flag_z = r == 0;
+      s.z_value = r;
       s.flag_x = s.flag_c;
       return r;
     }
     case U_NEGX: {
       uint32_t r = C::template alu_sub<S>(0, v, s.flag_x);
-      if (r) s.flag_z = 0;
+      s.z_value |= r;  // Z only ever cleared
       s.flag_x = s.flag_c;
       return r;
     }
@@ -402,7 +402,7 @@ template <class F, int K, int D, int M> void op_bit(uint32_t op) {
     C::use(t + imm_extra);
     uint32_t ry = op & 7;
     uint32_t m = uint32_t{1} << bit;
-    s.flag_z = (s.d[ry] & m) == 0;
+    s.z_value = s.d[ry] & m;
     if constexpr (K == B_CHG) s.d[ry] ^= m;
     else if constexpr (K == B_CLR) s.d[ry] &= ~m;
     else if constexpr (K == B_SET) s.d[ry] |= m;
@@ -411,11 +411,11 @@ template <class F, int K, int D, int M> void op_bit(uint32_t op) {
     C::use((K == B_TST ? 4 : 8) + imm_extra + ea_time<M, 1>());
     uint32_t m = uint32_t{1} << bit;
     if constexpr (K == B_TST) {
-      s.flag_z = (C::template read_ea<M, 1>(op & 7) & m) == 0;
+      s.z_value = C::template read_ea<M, 1>(op & 7) & m;
     } else {
       uint32_t addr = C::template ea_address<M, 1>(op & 7);
       uint32_t v = C::template read<1>(addr);
-      s.flag_z = (v & m) == 0;
+      s.z_value = v & m;
       if constexpr (K == B_CHG) v ^= m;
       else if constexpr (K == B_CLR) v &= ~m;
       else v |= m;
@@ -514,11 +514,11 @@ template <class F, int SIGNED, int M> void op_div(uint32_t op) {
     s.flag_c = 0;
     s.flag_v = 0;
     if constexpr (SIGNED) {
-      s.flag_n = 0;
-      s.flag_z = 1;
+      s.n_value = 0;
+      s.z_value = 0;
     } else {
-      s.flag_n = (dividend >> 31) & 1;
-      s.flag_z = (dividend >> 16) == 0;
+      s.n_value = dividend;
+      s.z_value = dividend >> 16;
     }
     C::use(38 + ea_time<M, 2>());
     C::exception(VEC_ZERO_DIVIDE, s.pc);
@@ -533,29 +533,27 @@ template <class F, int SIGNED, int M> void op_div(uint32_t op) {
     int64_t rem = static_cast<int64_t>(a) % b;
     if (q < -32768 || q > 32767) {
       s.flag_v = 1;
-      s.flag_n = 1;
-      s.flag_z = 0;
+      s.n_value = 0x80000000;
+      s.z_value = 1;
       return;
     }
     s.d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
     s.flag_v = 0;
-    s.flag_n = (q >> 15) & 1;
-    s.flag_z = q == 0;
+    C::template set_nz<2>(static_cast<uint32_t>(q));
   } else {
     uint32_t q = dividend / src;
     if (q > 0xFFFF) {
       C::use(10 + ea_time<M, 2>());
       s.flag_v = 1;
-      s.flag_n = 1;
-      s.flag_z = 0;
+      s.n_value = 0x80000000;
+      s.z_value = 1;
       return;
     }
     C::use(divu_cycles(dividend, src) + ea_time<M, 2>());
     uint32_t rem = dividend % src;
     s.d[rx] = (rem << 16) | q;
     s.flag_v = 0;
-    s.flag_n = (q >> 15) & 1;
-    s.flag_z = q == 0;
+    C::template set_nz<2>(static_cast<uint32_t>(q));
   }
 }
 
@@ -572,8 +570,8 @@ template <class F> uint32_t bcd_add(uint32_t dst, uint32_t src) {
   s.flag_x = s.flag_c = ((bc | dc) & 0x80) != 0 || res > 0xFF;
   s.flag_v = (~ss & res & 0x80) != 0;
   res &= 0xFF;
-  s.flag_n = (res >> 7) & 1;
-  if (res) s.flag_z = 0;
+  s.n_value = res << 24;
+  s.z_value |= res;  // Z only ever cleared
   return res;
 }
 // dst - src - X in decimal.
@@ -586,8 +584,8 @@ template <class F> uint32_t bcd_sub(uint32_t dst, uint32_t src) {
   s.flag_x = s.flag_c = ((bc | (~dd & res)) & 0x80) != 0;
   s.flag_v = (dd & ~res & 0x80) != 0;
   res &= 0xFF;
-  s.flag_n = (res >> 7) & 1;
-  if (res) s.flag_z = 0;
+  s.n_value = res << 24;
+  s.z_value |= res;  // Z only ever cleared
   return res;
 }
 
@@ -779,18 +777,18 @@ template <class F, int M> void op_chk(uint32_t op) {
   auto& s = C::s;
   int32_t bound = static_cast<int16_t>(C::template read_ea<M, 2>(op & 7));
   int32_t v = static_cast<int16_t>(s.d[(op >> 9) & 7]);
-  s.flag_z = v == 0;
+  C::set_flag_z(v == 0);
   s.flag_v = 0;
   s.flag_c = 0;
   if (v < 0 || v > bound) {
-    s.flag_n = v < 0;
+    C::set_flag_n(v < 0);
     // The microcode first tests the sign of bound - Dn (without overflow
     // correction) and takes the shorter path when it is negative.
     bool short_path = v >= 0 || ((bound - v) & 0x8000);
     C::use((short_path ? 38 : 40) + ea_time<M, 2>());
     C::exception(VEC_CHK, s.pc);
   } else {
-    s.flag_n = 0;
+    s.n_value = 0;
     C::use(10 + ea_time<M, 2>());
   }
 }

@@ -87,7 +87,7 @@ template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_
 }
 
 // <ea>,Dn: ADD SUB AND OR CMP.
-template <class F, int K, int S, int M> void op_alu_to_dn(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_alu_to_dn(uint32_t op) {
   using C = Cpu<F>;
   constexpr int base = K == K_CMP ? (S == 4 ? 6 : 4) : (S == 4 ? (is_reg_or_imm<M> ? 8 : 6) : 4);
   C::use(base + ea_time<M, S>());
@@ -98,7 +98,7 @@ template <class F, int K, int S, int M> void op_alu_to_dn(uint32_t op) {
 }
 
 // Dn,<ea>: ADD SUB AND OR EOR to memory, and EOR Dn,Dn.
-template <class F, int K, int S, int M> void op_alu_to_ea(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_alu_to_ea(uint32_t op) {
   using C = Cpu<F>;
   uint32_t src = C::s.d[(op >> 9) & 7] & SIZE_MASK<S>;
   if constexpr (M == M_DN) {
@@ -129,7 +129,7 @@ template <class F, int K, int S, int M> void op_alu_addr(uint32_t op) {
 }
 
 // ORI ANDI SUBI ADDI EORI CMPI #imm,<ea>.
-template <class F, int K, int S, int M> void op_alu_imm(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_alu_imm(uint32_t op) {
   using C = Cpu<F>;
   uint32_t imm = C::template read_ea<M_IMM, S>(0);
   if constexpr (M == M_DN) {
@@ -146,7 +146,7 @@ template <class F, int K, int S, int M> void op_alu_imm(uint32_t op) {
 }
 
 // ADDQ SUBQ #1-8,<ea>; on An the whole register, no flags.
-template <class F, int K, int S, int M> void op_quick(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_quick(uint32_t op) {
   using C = Cpu<F>;
   uint32_t q = ((op >> 9) & 7) ? (op >> 9) & 7 : 8;
   if constexpr (M == M_DN) {
@@ -239,7 +239,7 @@ template <class F, int K, int S, int M> void op_unary(uint32_t op) {
   }
 }
 
-template <class F, int S, int M> void op_tst(uint32_t op) {
+template <class F, int S, int M> M68K_INLINE void op_tst(uint32_t op) {
   using C = Cpu<F>;
   C::use(4 + ea_time<M, S>());
   C::template set_logic<S>(C::template read_ea<M, S>(op & 7));
@@ -266,7 +266,7 @@ template <int MD, int S> constexpr int move_dest_time() {
   return MD == M_PD ? ea_time<M_AI, S>() : ea_time<MD, S>();
 }
 
-template <class F, int S, int MS, int MD> void op_move(uint32_t op) {
+template <class F, int S, int MS, int MD> M68K_INLINE void op_move(uint32_t op) {
   using C = Cpu<F>;
   C::use(4 + ea_time<MS, S>() + move_dest_time<MD, S>());
   uint32_t v = C::template read_ea<MS, S>(op & 7);
@@ -283,7 +283,7 @@ template <class F, int S, int M> void op_movea(uint32_t op) {
   C::s.a[(op >> 9) & 7] = v;
 }
 
-template <class F> void op_moveq(uint32_t op) {
+template <class F> M68K_INLINE void op_moveq(uint32_t op) {
   using C = Cpu<F>;
   C::use(4);
   uint32_t v = C::template sext<1>(op & 0xFF);
@@ -364,7 +364,7 @@ template <class F, int S> M68K_INLINE uint32_t shift(int kind, bool left, uint32
 }
 
 // Register form: count in bits 9-11 (I = 0: 1-8; I = 1: Dn modulo 64).
-template <class F, int K, int L, int S, int I> void op_shift_reg(uint32_t op) {
+template <class F, int K, int L, int S, int I> M68K_INLINE void op_shift_reg(uint32_t op) {
   using C = Cpu<F>;
   uint32_t c = (op >> 9) & 7;
   uint32_t n = I ? C::s.d[c] & 63 : (c ? c : 8);
@@ -387,7 +387,7 @@ template <class F, int K, int L, int M> void op_shift_mem(uint32_t op) {
 enum BitKind : int { B_TST, B_CHG, B_CLR, B_SET };
 
 // D = 1: bit number in Dn (bits 9-11); D = 0: in an extension word.
-template <class F, int K, int D, int M> void op_bit(uint32_t op) {
+template <class F, int K, int D, int M> M68K_INLINE void op_bit(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t bit = D ? s.d[(op >> 9) & 7] : C::fetch16();
@@ -654,7 +654,7 @@ template <class F> void op_bsr(uint32_t op) {
   C::template write<4>(sp, ret);
 }
 
-template <class F, int CC> void op_dbcc(uint32_t op) {
+template <class F, int CC> M68K_INLINE void op_dbcc(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   if (C::template cond<CC>()) {

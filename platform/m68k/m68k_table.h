@@ -110,9 +110,12 @@ struct TableBuilder {
     fn(std::integral_constant<int, 4>{});
   }
 
-  // Modes whose operand registers are fixed per opcode in the commonest
-  // forms (MOVE, two-operand arithmetic and logic).
-  static constexpr uint32_t FIXED_MODES = bit(M_DN) | bit(M_AN) | bit(M_AI) | bit(M_PI) | bit(M_PD) | bit(M_DI);
+  // Modes whose registers are fixed per opcode: MOVE's over all of these,
+  // two-operand arithmetic and logic between registers only (its memory
+  // forms would triple the copies for a smaller share of the work).
+  static constexpr uint32_t FIXED_MOVE_MODES =
+      bit(M_DN) | bit(M_AN) | bit(M_AI) | bit(M_PI) | bit(M_PD) | bit(M_DI);
+  static constexpr uint32_t FIXED_ALU_MODES = bit(M_DN) | bit(M_AN);
 
   static void build() {
     for (auto& h : Cpu<F>::table) h = op_illegal<F>;
@@ -175,7 +178,7 @@ struct TableBuilder {
         constexpr int MS = decltype(msc)::value;
         for_modes<EA_DATA_ALT>([&](auto mdc) {
           constexpr int MD = decltype(mdc)::value;
-          place<(FIXED_MODES >> MS) & (FIXED_MODES >> MD) & 1, LINE | dest_bits(MD) | mode_bits(MS),
+          place<(FIXED_MOVE_MODES >> MS) & (FIXED_MOVE_MODES >> MD) & 1, LINE | dest_bits(MD) | mode_bits(MS),
                 0xF000 | dest_mask(MD) | mode_mask(MS), op_move<F, S, MS, MD>>();
         });
         if constexpr (S != 1) set(LINE | 0x0040 | mode_bits(MS), 0xF1C0 | mode_mask(MS), op_movea<F, S, MS>);
@@ -285,7 +288,7 @@ struct TableBuilder {
         constexpr uint32_t to_dn = S == 1 ? (MODES & ~bit(M_AN)) : MODES;
         for_modes<to_dn>([&](auto mc) {
           constexpr int M = decltype(mc)::value;
-          place<(FIXED_MODES >> M) & 1, LINE | (SZ<S> << 6) | mode_bits(M), 0xF1C0 | mode_mask(M),
+          place<(FIXED_ALU_MODES >> M) & 1, LINE | (SZ<S> << 6) | mode_bits(M), 0xF1C0 | mode_mask(M),
                 op_alu_to_dn<F, K, S, M>>();
         });
         if constexpr (K != K_CMP) {

@@ -27,6 +27,8 @@ struct CycloneFace {
   // so that a PC below it cannot wrap round past 0), or 0 when the region
   // does not lie within the 32-bit address space.
   static inline uint32_t region_limit;
+  static inline uint32_t limit_start;  // region_start while region_limit is not 0
+  static inline uint32_t limit_span;   // region_limit - limit_start, or 0
   // region_limit while the PC has been at or above region_start since it was
   // last set (the PC only grows between jumps and branches), else 0. A PC
   // below it is inside the region, so a sequential fetch tests only this.
@@ -70,8 +72,10 @@ struct CycloneFace {
     uintptr_t end = region_start + code_span;
     if (code_span == 0 || region_start > 0xFFFFFFFEu || end < region_start) region_limit = 0;
     else region_limit = static_cast<uint32_t>(end > 0xFFFFFFFEu ? 0xFFFFFFFEu : end);
+    limit_start = region_limit ? static_cast<uint32_t>(region_start) : 0;
+    limit_span = region_limit ? region_limit - limit_start : 0;
   }
-  static void rebase(uint32_t pc) {
+  [[gnu::noinline]] static void rebase(uint32_t pc) {
     if (ctx->rebase_pc) {
       sync();
       uintptr_t host = ctx->rebase_pc(ctx->code_base + pc);
@@ -85,8 +89,9 @@ struct CycloneFace {
   // code_base, so the call is saved. Jumps, calls, returns and exceptions
   // still rebase.
   static void rebase_branch(uint32_t pc) {
-    if (!in_region(pc)) rebase(pc);
-    else fetch_limit = pc < region_limit ? region_limit : 0;
+    if (pc - limit_start < limit_span) fetch_limit = region_limit;
+    else if (!in_region(pc)) rebase(pc);
+    else fetch_limit = 0;  // the region's top word, above region_limit
   }
   static uint32_t pending_level() { return ctx->irq_level & 7; }
   static void irq_taken() { ctx->irq_level = 0; }

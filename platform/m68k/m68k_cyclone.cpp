@@ -65,8 +65,14 @@ struct CycloneFace {
     sync();
     return ctx->fetch16(pc) & 0xFFFF;
   }
+  // The code_base, code_start and code_end that load_region last worked
+  // from: a run entered with the same ones keeps what it derived.
+  static inline uintptr_t seen_base, seen_start, seen_end;
   // After fetch_base is set.
   static void load_region() {
+    seen_base = fetch_base;
+    seen_start = ctx->code_start;
+    seen_end = ctx->code_end;
     region_start = ctx->code_start - fetch_base;
     code_span = ctx->code_end > ctx->code_start + 1 ? ctx->code_end - ctx->code_start - 1 : 0;
     uintptr_t end = region_start + code_span;
@@ -124,7 +130,10 @@ void load(CycloneContext* c) {
   st.other_sp = c->other_sp;
   st.pc = static_cast<uint32_t>(c->pc - c->code_base);
   CycloneFace::fetch_base = c->code_base;
-  CycloneFace::load_region();
+  if (c->code_base != CycloneFace::seen_base || c->code_start != CycloneFace::seen_start ||
+      c->code_end != CycloneFace::seen_end) {
+    CycloneFace::load_region();
+  }
   CycloneFace::set_fetch_limit(st.pc);
   st.flag_t = (c->sr_high >> 7) & 1;
   st.flag_s = (c->sr_high >> 5) & 1;

@@ -415,6 +415,31 @@ TEST(CycloneRegion, SequentialFetchesLeaveTheRegionThroughFetch16) {
   EXPECT_EQ(get(CYCLONE).pc, CODE + 18);
 }
 
+TEST(CycloneRegion, ARegionNarrowedBetweenRunsIsHonouredAtTheNextEntry) {
+  // The region 0x1000-0x1007 is cut to 0x1000-0x1003 between two runs, with
+  // the same code_base and code_start: the word at 0x1004 must then come
+  // through fetch16.
+  clear_memory();
+  auto region = std::make_unique<uint16_t[]>(4);
+  const uint16_t in_region[4] = {0x4E71, 0x4E71, 0x7001, 0x7202};  // nop; nop; moveq #1,d0; moveq #2,d1
+  for (int i = 0; i < 4; ++i) region[i] = in_region[i];
+  poke_words(CODE + 4, {0x7007, 0x7208});  // moveq #7,d0; moveq #8,d1
+  put(CYCLONE, supervisor_at(CODE, 0x2700));
+  uintptr_t start = reinterpret_cast<uintptr_t>(region.get());
+  cyc.code_base = start - CODE;
+  cyc.code_start = start;
+  cyc.code_end = start + 8;
+  cyc.pc = start;
+  cyc.fetch16 = logging_fetch16;
+  fetched.clear();
+  step(CYCLONE);
+  cyc.code_end = start + 4;
+  for (int i = 0; i < 3; ++i) step(CYCLONE);
+  EXPECT_EQ(cyc.d[0], 7u);
+  EXPECT_EQ(cyc.d[1], 8u);
+  EXPECT_EQ(fetched, (std::vector<uint32_t>{CODE + 4, CODE + 6}));
+}
+
 std::vector<uint32_t> rebased;  // 68000 addresses handed to rebase_pc, in order
 uintptr_t logging_rebase(uintptr_t host_pointer) {
   rebased.push_back(static_cast<uint32_t>(host_pointer - cyc.code_base));

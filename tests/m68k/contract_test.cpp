@@ -387,24 +387,31 @@ uint32_t logging_fetch16(uint32_t address) {
   return m68k_read16(address);
 }
 
+// Gives the Cyclone context an 8-byte code region of its own (heap, so a
+// read outside it is caught) holding four words at 68000 address
+// region_at, puts the PC at pc and logs fetch16. The caller keeps the buffer.
+std::unique_ptr<uint16_t[]> own_region(uint32_t region_at, uint32_t pc, const std::vector<uint16_t>& words) {
+  auto region = std::make_unique<uint16_t[]>(4);
+  for (int i = 0; i < 4; ++i) region[i] = words[i];
+  uintptr_t host = reinterpret_cast<uintptr_t>(region.get());
+  cyc.code_base = host - region_at;
+  cyc.code_start = host;
+  cyc.code_end = host + 8;
+  cyc.pc = cyc.code_base + pc;
+  cyc.fetch16 = logging_fetch16;
+  fetched.clear();
+  return region;
+}
+
 TEST(CycloneRegion, SequentialFetchesLeaveTheRegionThroughFetch16) {
   // An 8-byte code region of its own (heap, so a read past it is caught):
   // 68000 addresses 0x1000-0x1007. The program runs on past its end into
   // the flat memory behind fetch16.
   clear_memory();
-  auto region = std::make_unique<uint16_t[]>(4);
-  const uint16_t in_region[4] = {0x7001, 0x5280, 0x5280, 0x4E71};  // moveq #1,d0; addq.l #1,d0 (x2); nop
-  for (int i = 0; i < 4; ++i) region[i] = in_region[i];
   poke_words(CODE, {0x0000, 0x0000, 0x0000, 0x0000});                 // what the buffer hides
   poke_words(CODE + 8, {0x5280, 0x203C, 0x1234, 0x5678, 0x5281});    // addq.l #1,d0; move.l #imm,d0; addq.l #1,d1
   put(CYCLONE, supervisor_at(CODE, 0x2700));
-  uintptr_t start = reinterpret_cast<uintptr_t>(region.get());
-  cyc.code_base = start - CODE;
-  cyc.code_start = start;
-  cyc.code_end = start + 8;
-  cyc.pc = start;
-  cyc.fetch16 = logging_fetch16;
-  fetched.clear();
+  auto region = own_region(CODE, CODE, {0x7001, 0x5280, 0x5280, 0x4E71});  // moveq #1,d0; addq.l #1,d0 (x2); nop
   for (int i = 0; i < 4; ++i) step(CYCLONE);
   EXPECT_EQ(cyc.d[0], 3u);  // the first four instructions came from the buffer
   EXPECT_TRUE(fetched.empty());
@@ -420,20 +427,11 @@ TEST(CycloneRegion, ARegionNarrowedBetweenRunsIsHonouredAtTheNextEntry) {
   // the same code_base and code_start: the word at 0x1004 must then come
   // through fetch16.
   clear_memory();
-  auto region = std::make_unique<uint16_t[]>(4);
-  const uint16_t in_region[4] = {0x4E71, 0x4E71, 0x7001, 0x7202};  // nop; nop; moveq #1,d0; moveq #2,d1
-  for (int i = 0; i < 4; ++i) region[i] = in_region[i];
   poke_words(CODE + 4, {0x7007, 0x7208});  // moveq #7,d0; moveq #8,d1
   put(CYCLONE, supervisor_at(CODE, 0x2700));
-  uintptr_t start = reinterpret_cast<uintptr_t>(region.get());
-  cyc.code_base = start - CODE;
-  cyc.code_start = start;
-  cyc.code_end = start + 8;
-  cyc.pc = start;
-  cyc.fetch16 = logging_fetch16;
-  fetched.clear();
+  auto region = own_region(CODE, CODE, {0x4E71, 0x4E71, 0x7001, 0x7202});  // nop; nop; moveq #1,d0; moveq #2,d1
   step(CYCLONE);
-  cyc.code_end = start + 4;
+  cyc.code_end = cyc.code_start + 4;
   for (int i = 0; i < 3; ++i) step(CYCLONE);
   EXPECT_EQ(cyc.d[0], 7u);
   EXPECT_EQ(cyc.d[1], 8u);
@@ -447,9 +445,8 @@ uintptr_t logging_rebase(uintptr_t host_pointer) {
 }
 
 TEST(CycloneRegion, WithinOneRunOnlyTheRegionsWordsComeThroughThePointer) {
-  // An 8-byte region of its own (heap, so a read outside it is caught) at
-  // region_at; the whole program runs in one call, so the PC crosses the
-  // region's edges without a rebase.
+  // The whole program runs in one call, so the PC crosses the region's
+  // edges without a rebase.
   struct Case {
     const char* what;
     uint32_t start, region_at;
@@ -478,16 +475,8 @@ TEST(CycloneRegion, WithinOneRunOnlyTheRegionsWordsComeThroughThePointer) {
     poke_words(CODE, {0x7000, 0x7200, 0x4E71, 0x4E71});                   // moveq #0,d0; moveq #0,d1; nop; nop
     poke_words(CODE + 8, {0x7063, 0x7063, 0x7063, 0x7063});               // what the buffer hides: moveq #99,d0
     poke_words(CODE + 16, {0x1234, 0x5678, 0x5282});                      // the immediate; addq.l #1,d2
-    auto region = std::make_unique<uint16_t[]>(4);
-    for (int i = 0; i < 4; ++i) region[i] = c.region[i];
     put(CYCLONE, supervisor_at(c.start, 0x2700));
-    uintptr_t host = reinterpret_cast<uintptr_t>(region.get());
-    cyc.code_base = host - c.region_at;
-    cyc.code_start = host;
-    cyc.code_end = host + 8;
-    cyc.pc = cyc.code_base + c.start;
-    cyc.fetch16 = logging_fetch16;
-    fetched.clear();
+    auto region = own_region(c.region_at, c.start, c.region);
     cyc.cycles = c.budget;
     cyclone_run(&cyc);
     EXPECT_EQ(cyc.cycles, -1) << c.what;

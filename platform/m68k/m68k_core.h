@@ -37,23 +37,24 @@ struct CpuState {
   uint32_t other_sp;    // the inactive stack pointer (USP in supervisor mode)
   uint32_t pc;          // 68000 address of the next instruction word to fetch
   int32_t cycles;       // cycles left in the current run (may go negative)
-  // N and Z are kept as values the flags are read from: N is bit 31 of
-  // n_value, Z is set exactly when z_value is 0. An instruction that sets
-  // both from its result stores the result (shifted up to bit 31 below long
-  // size) into both, which costs two stores and no tests; the two are
-  // separate so that every combination, N and Z both set included, can be
-  // held (MOVE to CCR, BTST setting Z alone).
+  // N, Z and V are kept as values the flags are read from: N is bit 31 of
+  // n_value, V bit 31 of v_value, and Z is set exactly when z_value is 0.
+  // An instruction that sets N and Z from its result stores the result
+  // (shifted up to bit 31 below long size) into both, and V is the overflow
+  // term before its shift down: stores and no tests. N and Z are separate
+  // so that every combination, both set included, can be held (MOVE to
+  // CCR, BTST setting Z alone); the other bits of n_value and v_value mean
+  // nothing.
   uint32_t n_value;
   uint32_t flag_s;      // supervisor bit, 0 or 1
   uint32_t z_value;
   uint32_t flag_t;      // trace bit, 0 or 1
-  // V, C and X, each 0 or 1. Each sits beside fields that no handler writes
+  uint32_t v_value;
+  uint32_t mask;        // interrupt mask 0-7
+  // C and X, each 0 or 1. Each sits beside fields that no handler writes
   // together with it: the compiler would otherwise combine one
   // instruction's flag stores into a single store of a word assembled with
   // shifts, where each flag alone is one set-on-condition store.
-  uint8_t flag_v;
-  uint8_t pad_v[3];
-  uint32_t mask;        // interrupt mask 0-7
   uint8_t flag_c;
   uint8_t pad_c[3];
   uint32_t stopped;     // 1 while halted by STOP
@@ -127,8 +128,12 @@ struct Cpu {
   static uint32_t flag_z() { return s.z_value == 0; }
   static void set_flag_n(uint32_t on) { s.n_value = on << 31; }
   static void set_flag_z(uint32_t on) { s.z_value = on ^ 1; }
+  static uint32_t flag_v() { return s.v_value >> 31; }
+  static void set_flag_v(uint32_t on) { s.v_value = on << 31; }
+  // N == V, from one test of the sign of n_value ^ v_value.
+  static bool n_equals_v() { return static_cast<int32_t>(s.n_value ^ s.v_value) >= 0; }
   static uint32_t get_ccr() {
-    return (s.flag_x << 4) | (flag_n() << 3) | (flag_z() << 2) | (s.flag_v << 1) | s.flag_c;
+    return (s.flag_x << 4) | (flag_n() << 3) | (flag_z() << 2) | (flag_v() << 1) | s.flag_c;
   }
   static uint32_t get_sr() {
     return (s.flag_t << 15) | (s.flag_s << 13) | (s.mask << 8) | get_ccr();
@@ -137,7 +142,7 @@ struct Cpu {
     s.flag_x = (v >> 4) & 1;
     set_flag_n((v >> 3) & 1);
     set_flag_z((v >> 2) & 1);
-    s.flag_v = (v >> 1) & 1;
+    set_flag_v((v >> 1) & 1);
     s.flag_c = v & 1;
   }
   static void set_supervisor(uint32_t on) {
@@ -168,7 +173,7 @@ struct Cpu {
   }
   template <int S> M68K_INLINE static void set_logic(uint32_t r) {
     set_nz<S>(r);
-    s.flag_v = 0;
+    s.v_value = 0;
     s.flag_c = 0;
   }
   // Operands are already cut to the size. Without X the carry is a compare
@@ -178,14 +183,14 @@ struct Cpu {
   template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src) {
     uint32_t r = (d + src) & SIZE_MASK<S>;
     s.flag_c = r < d;
-    s.flag_v = (((src ^ r) & (d ^ r)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.v_value = top_aligned<S>((src ^ r) & (d ^ r));
     s.n_value = top_aligned<S>(r);
     return r;
   }
   template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src) {
     uint32_t r = (d - src) & SIZE_MASK<S>;
     s.flag_c = src > d;
-    s.flag_v = (((src ^ d) & (r ^ d)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.v_value = top_aligned<S>((src ^ d) & (r ^ d));
     s.n_value = top_aligned<S>(r);
     return r;
   }
@@ -193,7 +198,7 @@ struct Cpu {
     uint64_t sum = uint64_t{d} + src + x;
     uint32_t r = static_cast<uint32_t>(sum) & SIZE_MASK<S>;
     s.flag_c = static_cast<uint32_t>(sum >> SIZE_BITS<S>) & 1;
-    s.flag_v = (((src ^ r) & (d ^ r)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.v_value = top_aligned<S>((src ^ r) & (d ^ r));
     s.n_value = top_aligned<S>(r);
     return r;
   }
@@ -201,7 +206,7 @@ struct Cpu {
     uint64_t diff = uint64_t{d} - src - x;
     uint32_t r = static_cast<uint32_t>(diff) & SIZE_MASK<S>;
     s.flag_c = static_cast<uint32_t>(diff >> SIZE_BITS<S>) & 1;
-    s.flag_v = (((src ^ d) & (r ^ d)) >> (SIZE_BITS<S> - 1)) & 1;
+    s.v_value = top_aligned<S>((src ^ d) & (r ^ d));
     s.n_value = top_aligned<S>(r);
     return r;
   }
@@ -226,14 +231,14 @@ struct Cpu {
       case 5: return s.flag_c;
       case 6: return s.z_value != 0;
       case 7: return s.z_value == 0;
-      case 8: return !s.flag_v;
-      case 9: return s.flag_v;
+      case 8: return static_cast<int32_t>(s.v_value) >= 0;
+      case 9: return static_cast<int32_t>(s.v_value) < 0;
       case 10: return !flag_n();
       case 11: return flag_n();
-      case 12: return flag_n() == s.flag_v;
-      case 13: return flag_n() != s.flag_v;
-      case 14: return flag_n() == s.flag_v && s.z_value != 0;
-      default: return s.z_value == 0 || flag_n() != s.flag_v;
+      case 12: return n_equals_v();
+      case 13: return !n_equals_v();
+      case 14: return n_equals_v() && s.z_value != 0;
+      default: return s.z_value == 0 || !n_equals_v();
     }
   }
 

@@ -142,7 +142,7 @@ void load(CycloneContext* c) {
   Core::set_flag_n((c->flags >> 3) & 1);
   Core::set_flag_z((c->flags >> 2) & 1);
   st.flag_c = (c->flags >> 1) & 1;
-  st.flag_v = c->flags & 1;
+  Core::set_flag_v(c->flags & 1);
   st.stopped = c->stopped != 0;
   st.cycles = c->cycles;
 }
@@ -156,7 +156,7 @@ void store(CycloneContext* c) {
   c->pc = CycloneFace::fetch_base + st.pc;
   c->sr_high = static_cast<uint8_t>((st.flag_t << 7) | (st.flag_s << 5) | st.mask);
   c->x_flag = static_cast<uint8_t>(st.flag_x << 1);
-  c->flags = static_cast<uint8_t>((Core::flag_n() << 3) | (Core::flag_z() << 2) | (st.flag_c << 1) | st.flag_v);
+  c->flags = static_cast<uint8_t>((Core::flag_n() << 3) | (Core::flag_z() << 2) | (st.flag_c << 1) | Core::flag_v());
   c->stopped = st.stopped;
   c->cycles = st.cycles;
 }

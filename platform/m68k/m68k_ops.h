@@ -303,7 +303,7 @@ template <class F, int S> M68K_INLINE uint32_t shift(int kind, bool left, uint32
   constexpr uint64_t mask = SIZE_MASK<S>;
   const uint64_t x = v & mask;
   uint64_t r = x;
-  s.flag_v = 0;
+  s.v_value = 0;
   switch (kind) {
     case SH_AS:
     case SH_LS:
@@ -315,12 +315,12 @@ template <class F, int S> M68K_INLINE uint32_t shift(int kind, bool left, uint32
         s.flag_x = s.flag_c;
         if (kind == SH_AS) {
           if (n >= bits) {
-            s.flag_v = x != 0;
+            C::set_flag_v(x != 0);
           } else {
             // V: the sign bit changed at some point, that is the top n + 1
             // bits were not all equal.
             uint64_t top = x >> (bits - 1 - n);
-            s.flag_v = top != 0 && top != (uint64_t{1} << (n + 1)) - 1;
+            C::set_flag_v(top != 0 && top != (uint64_t{1} << (n + 1)) - 1);
           }
         }
       } else {
@@ -512,7 +512,7 @@ template <class F, int SIGNED, int M> void op_div(uint32_t op) {
     // Zero divide: N, Z and V are left as the divide's first step makes
     // them; C is cleared.
     s.flag_c = 0;
-    s.flag_v = 0;
+    s.v_value = 0;
     if constexpr (SIGNED) {
       s.n_value = 0;
       s.z_value = 0;
@@ -532,19 +532,19 @@ template <class F, int SIGNED, int M> void op_div(uint32_t op) {
     int64_t q = static_cast<int64_t>(a) / b;
     int64_t rem = static_cast<int64_t>(a) % b;
     if (q < -32768 || q > 32767) {
-      s.flag_v = 1;
+      C::set_flag_v(1);
       s.n_value = 0x80000000;
       s.z_value = 1;
       return;
     }
     s.d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
-    s.flag_v = 0;
+    s.v_value = 0;
     C::template set_nz<2>(static_cast<uint32_t>(q));
   } else {
     uint32_t q = dividend / src;
     if (q > 0xFFFF) {
       C::use(10 + ea_time<M, 2>());
-      s.flag_v = 1;
+      C::set_flag_v(1);
       s.n_value = 0x80000000;
       s.z_value = 1;
       return;
@@ -552,7 +552,7 @@ template <class F, int SIGNED, int M> void op_div(uint32_t op) {
     C::use(divu_cycles(dividend, src) + ea_time<M, 2>());
     uint32_t rem = dividend % src;
     s.d[rx] = (rem << 16) | q;
-    s.flag_v = 0;
+    s.v_value = 0;
     C::template set_nz<2>(static_cast<uint32_t>(q));
   }
 }
@@ -568,7 +568,7 @@ template <class F> uint32_t bcd_add(uint32_t dst, uint32_t src) {
   uint32_t corf = (bc | dc) - ((bc | dc) >> 2);
   uint32_t res = ss + corf;
   s.flag_x = s.flag_c = ((bc | dc) & 0x80) != 0 || res > 0xFF;
-  s.flag_v = (~ss & res & 0x80) != 0;
+  s.v_value = (~ss & res & 0x80) << 24;
   res &= 0xFF;
   s.n_value = res << 24;
   s.z_value |= res;  // Z only ever cleared
@@ -582,7 +582,7 @@ template <class F> uint32_t bcd_sub(uint32_t dst, uint32_t src) {
   uint32_t corf = bc - (bc >> 2);
   uint32_t res = (dd - corf) & 0x1FF;
   s.flag_x = s.flag_c = ((bc | (~dd & res)) & 0x80) != 0;
-  s.flag_v = (dd & ~res & 0x80) != 0;
+  s.v_value = (dd & ~res & 0x80) << 24;
   res &= 0xFF;
   s.n_value = res << 24;
   s.z_value |= res;  // Z only ever cleared
@@ -764,7 +764,7 @@ template <class F> void op_trap(uint32_t op) {
 }
 template <class F> void op_trapv(uint32_t) {
   using C = Cpu<F>;
-  if (C::s.flag_v) {
+  if (C::flag_v()) {
     C::use(EXCEPTION_CYCLES);
     C::exception(VEC_TRAPV, C::s.pc);
   } else {
@@ -778,7 +778,7 @@ template <class F, int M> void op_chk(uint32_t op) {
   int32_t bound = static_cast<int16_t>(C::template read_ea<M, 2>(op & 7));
   int32_t v = static_cast<int16_t>(s.d[(op >> 9) & 7]);
   C::set_flag_z(v == 0);
-  s.flag_v = 0;
+  s.v_value = 0;
   s.flag_c = 0;
   if (v < 0 || v > bound) {
     C::set_flag_n(v < 0);

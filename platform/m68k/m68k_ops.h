@@ -1,7 +1,9 @@
 // Instruction handlers of the MC68000 core, templated over the face, the
 // operand size S (1, 2, 4 bytes) and the addressing mode M, so that decoding
 // is paid once when the dispatch table is built (m68k_table.h). Register
-// numbers still come from the opcode at run time.
+// numbers come from the opcode at run time, except in the commonest forms:
+// their handlers are forced inline, and the table builder compiles one copy
+// of each per opcode (op_fixed), with the fields as constants.
 //
 // Each handler charges its cost from the published timing tables first
 // (base + effective-address time), adds data-dependent parts when they are

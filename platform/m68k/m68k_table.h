@@ -3,6 +3,8 @@
 // opcode's fixed bits, the size and the addressing modes it allows. Every
 // slot starts at the illegal handler (line A and line F at their own), and
 // two encodings claiming one slot is a build fault that aborts at once.
+// The commonest forms are claimed opcode by opcode (set_fixed), each with a
+// handler of its own whose register fields are constants.
 #pragma once
 
 #include <cstdio>

@@ -37,19 +37,24 @@ struct CpuState {
   uint32_t other_sp;    // the inactive stack pointer (USP in supervisor mode)
   uint32_t pc;          // 68000 address of the next instruction word to fetch
   int32_t cycles;       // cycles left in the current run (may go negative)
-  // Condition flags, each 0 or 1. Each sits beside fields that no handler
-  // writes together with it: the compiler would otherwise combine one
+  // N, Z and V are kept as values the flags are read from: N is bit 31 of
+  // n_value, V bit 31 of v_value, and Z is set exactly when z_value is 0.
+  // An instruction that sets N and Z from its result stores the result
+  // (shifted up to bit 31 below long size) into both, and V is the overflow
+  // term before its shift down: stores and no tests. N and Z are separate
+  // so that every combination, both set included, can be held (MOVE to
+  // CCR, BTST setting Z alone); the other bits of n_value and v_value mean
+  // nothing.
+  uint32_t n_value;
+  uint32_t flag_s;      // supervisor bit, 0 or 1
+  uint32_t z_value;
+  uint32_t flag_t;      // trace bit, 0 or 1
+  uint32_t v_value;
+  uint32_t mask;        // interrupt mask 0-7
+  // C and X, each 0 or 1. Each sits beside fields that no handler writes
+  // together with it: the compiler would otherwise combine one
   // instruction's flag stores into a single store of a word assembled with
   // shifts, where each flag alone is one set-on-condition store.
-  uint8_t flag_n;
-  uint8_t pad_n[3];
-  uint32_t flag_s;      // supervisor bit, 0 or 1
-  uint8_t flag_z;
-  uint8_t pad_z[3];
-  uint32_t flag_t;      // trace bit, 0 or 1
-  uint8_t flag_v;
-  uint8_t pad_v[3];
-  uint32_t mask;        // interrupt mask 0-7
   uint8_t flag_c;
   uint8_t pad_c[3];
   uint32_t stopped;     // 1 while halted by STOP
@@ -119,17 +124,25 @@ struct Cpu {
   static void use(int n) { s.cycles -= n; }
 
   // --- status register -----------------------------------------------
+  static uint32_t flag_n() { return s.n_value >> 31; }
+  static uint32_t flag_z() { return s.z_value == 0; }
+  static void set_flag_n(uint32_t on) { s.n_value = on << 31; }
+  static void set_flag_z(uint32_t on) { s.z_value = on ^ 1; }
+  static uint32_t flag_v() { return s.v_value >> 31; }
+  static void set_flag_v(uint32_t on) { s.v_value = on << 31; }
+  // N == V, from one test of the sign of n_value ^ v_value.
+  static bool n_equals_v() { return static_cast<int32_t>(s.n_value ^ s.v_value) >= 0; }
   static uint32_t get_ccr() {
-    return (s.flag_x << 4) | (s.flag_n << 3) | (s.flag_z << 2) | (s.flag_v << 1) | s.flag_c;
+    return (s.flag_x << 4) | (flag_n() << 3) | (flag_z() << 2) | (flag_v() << 1) | s.flag_c;
   }
   static uint32_t get_sr() {
     return (s.flag_t << 15) | (s.flag_s << 13) | (s.mask << 8) | get_ccr();
   }
   static void set_ccr(uint32_t v) {
     s.flag_x = (v >> 4) & 1;
-    s.flag_n = (v >> 3) & 1;
-    s.flag_z = (v >> 2) & 1;
-    s.flag_v = (v >> 1) & 1;
+    set_flag_n((v >> 3) & 1);
+    set_flag_z((v >> 2) & 1);
+    set_flag_v((v >> 1) & 1);
     s.flag_c = v & 1;
   }
   static void set_supervisor(uint32_t on) {
@@ -150,15 +163,17 @@ struct Cpu {
   }
 
   // --- flags -------------------------------------------------------------
-  // As a signed value of the size, one test of the result gives both flags.
+  // The result's bits of the size moved up to the top: its sign is bit 31
+  // and it is 0 exactly when the result is.
+  template <int S> M68K_INLINE static uint32_t top_aligned(uint32_t r) { return r << (32 - SIZE_BITS<S>); }
   template <int S> M68K_INLINE static void set_nz(uint32_t r) {
-    const auto v = static_cast<SizeInt<S>>(r);
-    s.flag_n = v < 0;
-    s.flag_z = v == 0;
+    const uint32_t v = top_aligned<S>(r);
+    s.n_value = v;
+    s.z_value = v;
   }
   template <int S> M68K_INLINE static void set_logic(uint32_t r) {
     set_nz<S>(r);
-    s.flag_v = 0;
+    s.v_value = 0;
     s.flag_c = 0;
   }
   // Operands are already cut to the size. Without X the carry is a compare
@@ -168,31 +183,31 @@ struct Cpu {
   template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src) {
     uint32_t r = (d + src) & SIZE_MASK<S>;
     s.flag_c = r < d;
-    s.flag_v = (((src ^ r) & (d ^ r)) >> (SIZE_BITS<S> - 1)) & 1;
-    s.flag_n = r >> (SIZE_BITS<S> - 1);
+    s.v_value = top_aligned<S>((src ^ r) & (d ^ r));
+    s.n_value = top_aligned<S>(r);
     return r;
   }
   template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src) {
     uint32_t r = (d - src) & SIZE_MASK<S>;
     s.flag_c = src > d;
-    s.flag_v = (((src ^ d) & (r ^ d)) >> (SIZE_BITS<S> - 1)) & 1;
-    s.flag_n = r >> (SIZE_BITS<S> - 1);
+    s.v_value = top_aligned<S>((src ^ d) & (r ^ d));
+    s.n_value = top_aligned<S>(r);
     return r;
   }
   template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x) {
     uint64_t sum = uint64_t{d} + src + x;
     uint32_t r = static_cast<uint32_t>(sum) & SIZE_MASK<S>;
     s.flag_c = static_cast<uint32_t>(sum >> SIZE_BITS<S>) & 1;
-    s.flag_v = (((src ^ r) & (d ^ r)) >> (SIZE_BITS<S> - 1)) & 1;
-    s.flag_n = r >> (SIZE_BITS<S> - 1);
+    s.v_value = top_aligned<S>((src ^ r) & (d ^ r));
+    s.n_value = top_aligned<S>(r);
     return r;
   }
   template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x) {
     uint64_t diff = uint64_t{d} - src - x;
     uint32_t r = static_cast<uint32_t>(diff) & SIZE_MASK<S>;
     s.flag_c = static_cast<uint32_t>(diff >> SIZE_BITS<S>) & 1;
-    s.flag_v = (((src ^ d) & (r ^ d)) >> (SIZE_BITS<S> - 1)) & 1;
-    s.flag_n = r >> (SIZE_BITS<S> - 1);
+    s.v_value = top_aligned<S>((src ^ d) & (r ^ d));
+    s.n_value = top_aligned<S>(r);
     return r;
   }
 
@@ -210,20 +225,20 @@ struct Cpu {
     switch (CC) {
       case 0: return true;
       case 1: return false;
-      case 2: return !s.flag_c && !s.flag_z;
-      case 3: return s.flag_c || s.flag_z;
+      case 2: return !s.flag_c && s.z_value != 0;
+      case 3: return s.flag_c || s.z_value == 0;
       case 4: return !s.flag_c;
       case 5: return s.flag_c;
-      case 6: return !s.flag_z;
-      case 7: return s.flag_z;
-      case 8: return !s.flag_v;
-      case 9: return s.flag_v;
-      case 10: return !s.flag_n;
-      case 11: return s.flag_n;
-      case 12: return s.flag_n == s.flag_v;
-      case 13: return s.flag_n != s.flag_v;
-      case 14: return s.flag_n == s.flag_v && !s.flag_z;
-      default: return s.flag_z || s.flag_n != s.flag_v;
+      case 6: return s.z_value != 0;
+      case 7: return s.z_value == 0;
+      case 8: return static_cast<int32_t>(s.v_value) >= 0;
+      case 9: return static_cast<int32_t>(s.v_value) < 0;
+      case 10: return !flag_n();
+      case 11: return flag_n();
+      case 12: return n_equals_v();
+      case 13: return !n_equals_v();
+      case 14: return n_equals_v() && s.z_value != 0;
+      default: return s.z_value == 0 || !n_equals_v();
     }
   }
 

@@ -19,8 +19,20 @@ struct CycloneFace {
   static inline m68k_core::CpuState state;
   static inline CycloneContext* ctx;
   static inline uintptr_t fetch_base;  // host address of 68000 address 0 for the current region
-  static inline uintptr_t code_start;  // first host byte of the code region
+  // The region's first byte as a 68000 address (code_start - fetch_base,
+  // modulo the pointer width), so that testing a PC needs no host address.
+  static inline uintptr_t region_start;
   static inline uintptr_t code_span;   // code_end - code_start - 1, or 0 when no region
+  // The 68000 address at which the region's words end (at most 0xFFFFFFFE,
+  // so that a PC below it cannot wrap round past 0), or 0 when the region
+  // does not lie within the 32-bit address space.
+  static inline uint32_t region_limit;
+  static inline uint32_t limit_start;  // region_start while region_limit is not 0
+  static inline uint32_t limit_span;   // region_limit - limit_start, or 0
+  // region_limit while the PC has been at or above region_start since it was
+  // last set (the PC only grows between jumps and branches), else 0. A PC
+  // below it is inside the region, so a sequential fetch tests only this.
+  static inline uint32_t fetch_limit;
   static constexpr bool CHECK_AFTER_SR_WRITE = true;
 
   static void sync() { ctx->cycles = state.cycles; }
@@ -30,34 +42,62 @@ struct CycloneFace {
   static void write8(uint32_t a, uint32_t v) { sync(); ctx->write8(a, v); }
   static void write16(uint32_t a, uint32_t v) { sync(); ctx->write16(a, v); }
   static void write32(uint32_t a, uint32_t v) { sync(); ctx->write32(a, v); }
-  static bool in_region(uintptr_t host) { return host - code_start < code_span; }
+  // Whether the word at pc lies wholly inside [code_start, code_end).
+  static bool in_region(uint32_t pc) { return pc - region_start < code_span; }
+  static uint32_t read_host(uint32_t pc) {
+    uint16_t w;
+    std::memcpy(&w, reinterpret_cast<const void*>(fetch_base + pc), 2);
+    return w;
+  }
+  // Called whenever the PC moves other than forward by a fetch.
+  static void set_fetch_limit(uint32_t pc) {
+    fetch_limit = in_region(pc) && pc < region_limit ? region_limit : 0;
+  }
   static uint32_t fetch16(uint32_t pc) {
-    uintptr_t host = fetch_base + pc;
-    if (in_region(host)) {
-      uint16_t w;
-      std::memcpy(&w, reinterpret_cast<const void*>(host), 2);
-      return w;
-    }
+    if (pc < fetch_limit) return read_host(pc);
+    return fetch16_outside(pc);
+  }
+  // Past fetch_limit: the full test decides, and the limit is set again
+  // (a PC that entered the region from below, or ran to its end).
+  [[gnu::noinline]] static uint32_t fetch16_outside(uint32_t pc) {
+    set_fetch_limit(pc);
+    if (in_region(pc)) return read_host(pc);
     sync();
     return ctx->fetch16(pc) & 0xFFFF;
   }
+  // The code_base, code_start and code_end that load_region last worked
+  // from: a run entered with the same ones keeps what it derived.
+  static inline uintptr_t seen_base, seen_start, seen_end;
+  // After fetch_base is set.
   static void load_region() {
-    code_start = ctx->code_start;
+    seen_base = fetch_base;
+    seen_start = ctx->code_start;
+    seen_end = ctx->code_end;
+    region_start = ctx->code_start - fetch_base;
     code_span = ctx->code_end > ctx->code_start + 1 ? ctx->code_end - ctx->code_start - 1 : 0;
+    uintptr_t end = region_start + code_span;
+    if (code_span == 0 || region_start > 0xFFFFFFFEu || end < region_start) region_limit = 0;
+    else region_limit = static_cast<uint32_t>(end > 0xFFFFFFFEu ? 0xFFFFFFFEu : end);
+    limit_start = region_limit ? static_cast<uint32_t>(region_start) : 0;
+    limit_span = region_limit ? region_limit - limit_start : 0;
   }
-  static void rebase(uint32_t pc) {
-    if (!ctx->rebase_pc) return;
-    sync();
-    uintptr_t host = ctx->rebase_pc(ctx->code_base + pc);
-    fetch_base = host - pc;
-    load_region();
+  [[gnu::noinline]] static void rebase(uint32_t pc) {
+    if (ctx->rebase_pc) {
+      sync();
+      uintptr_t host = ctx->rebase_pc(ctx->code_base + pc);
+      fetch_base = host - pc;
+      load_region();
+    }
+    set_fetch_limit(pc);
   }
   // A relative branch that lands inside the current region keeps it: asked
   // again, rebase_pc would hand back the same region with the same
   // code_base, so the call is saved. Jumps, calls, returns and exceptions
   // still rebase.
   static void rebase_branch(uint32_t pc) {
-    if (!in_region(fetch_base + pc)) rebase(pc);
+    if (pc - limit_start < limit_span) fetch_limit = region_limit;
+    else if (!in_region(pc)) rebase(pc);
+    else fetch_limit = 0;  // the region's top word, above region_limit
   }
   static uint32_t pending_level() { return ctx->irq_level & 7; }
   static void irq_taken() { ctx->irq_level = 0; }
@@ -90,15 +130,19 @@ void load(CycloneContext* c) {
   st.other_sp = c->other_sp;
   st.pc = static_cast<uint32_t>(c->pc - c->code_base);
   CycloneFace::fetch_base = c->code_base;
-  CycloneFace::load_region();
+  if (c->code_base != CycloneFace::seen_base || c->code_start != CycloneFace::seen_start ||
+      c->code_end != CycloneFace::seen_end) {
+    CycloneFace::load_region();
+  }
+  CycloneFace::set_fetch_limit(st.pc);
   st.flag_t = (c->sr_high >> 7) & 1;
   st.flag_s = (c->sr_high >> 5) & 1;
   st.mask = c->sr_high & 7;
   st.flag_x = (c->x_flag >> 1) & 1;
-  st.flag_n = (c->flags >> 3) & 1;
-  st.flag_z = (c->flags >> 2) & 1;
+  Core::set_flag_n((c->flags >> 3) & 1);
+  Core::set_flag_z((c->flags >> 2) & 1);
   st.flag_c = (c->flags >> 1) & 1;
-  st.flag_v = c->flags & 1;
+  Core::set_flag_v(c->flags & 1);
   st.stopped = c->stopped != 0;
   st.cycles = c->cycles;
 }
@@ -112,7 +156,7 @@ void store(CycloneContext* c) {
   c->pc = CycloneFace::fetch_base + st.pc;
   c->sr_high = static_cast<uint8_t>((st.flag_t << 7) | (st.flag_s << 5) | st.mask);
   c->x_flag = static_cast<uint8_t>(st.flag_x << 1);
-  c->flags = static_cast<uint8_t>((st.flag_n << 3) | (st.flag_z << 2) | (st.flag_c << 1) | st.flag_v);
+  c->flags = static_cast<uint8_t>((Core::flag_n() << 3) | (Core::flag_z() << 2) | (st.flag_c << 1) | Core::flag_v());
   c->stopped = st.stopped;
   c->cycles = st.cycles;
 }

@@ -1,7 +1,9 @@
 // Instruction handlers of the MC68000 core, templated over the face, the
 // operand size S (1, 2, 4 bytes) and the addressing mode M, so that decoding
 // is paid once when the dispatch table is built (m68k_table.h). Register
-// numbers still come from the opcode at run time.
+// numbers come from the opcode at run time, except in the commonest forms:
+// their handlers are forced inline, and the table builder compiles one copy
+// of each per opcode (op_fixed), with the fields as constants.
 //
 // Each handler charges its cost from the published timing tables first
 // (base + effective-address time), adds data-dependent parts when they are
@@ -63,19 +65,19 @@ template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_
   switch (kind) {
     case K_ADD: {
       uint32_t r = C::template alu_add<S>(d, src);
-      s.flag_z = r == 0;
+      s.z_value = r;
       s.flag_x = s.flag_c;
       return r;
     }
     case K_SUB: {
       uint32_t r = C::template alu_sub<S>(d, src);
-      s.flag_z = r == 0;
+      s.z_value = r;
       s.flag_x = s.flag_c;
       return r;
     }
     case K_CMP: {
       uint32_t r = C::template alu_sub<S>(d, src);
-      s.flag_z = r == 0;
+      s.z_value = r;
       return r;
     }
     case K_AND: d &= src; break;
@@ -87,7 +89,7 @@ template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_
 }
 
 // <ea>,Dn: ADD SUB AND OR CMP.
-template <class F, int K, int S, int M> void op_alu_to_dn(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_alu_to_dn(uint32_t op) {
   using C = Cpu<F>;
   constexpr int base = K == K_CMP ? (S == 4 ? 6 : 4) : (S == 4 ? (is_reg_or_imm<M> ? 8 : 6) : 4);
   C::use(base + ea_time<M, S>());
@@ -98,7 +100,7 @@ template <class F, int K, int S, int M> void op_alu_to_dn(uint32_t op) {
 }
 
 // Dn,<ea>: ADD SUB AND OR EOR to memory, and EOR Dn,Dn.
-template <class F, int K, int S, int M> void op_alu_to_ea(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_alu_to_ea(uint32_t op) {
   using C = Cpu<F>;
   uint32_t src = C::s.d[(op >> 9) & 7] & SIZE_MASK<S>;
   if constexpr (M == M_DN) {
@@ -124,12 +126,12 @@ template <class F, int K, int S, int M> void op_alu_addr(uint32_t op) {
   else if constexpr (K == K_SUB) C::s.a[rx] -= src;
   else {
     uint32_t r = C::template alu_sub<4>(C::s.a[rx], src);
-    C::s.flag_z = r == 0;
+    C::s.z_value = r;
   }
 }
 
 // ORI ANDI SUBI ADDI EORI CMPI #imm,<ea>.
-template <class F, int K, int S, int M> void op_alu_imm(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_alu_imm(uint32_t op) {
   using C = Cpu<F>;
   uint32_t imm = C::template read_ea<M_IMM, S>(0);
   if constexpr (M == M_DN) {
@@ -146,7 +148,7 @@ template <class F, int K, int S, int M> void op_alu_imm(uint32_t op) {
 }
 
 // ADDQ SUBQ #1-8,<ea>; on An the whole register, no flags.
-template <class F, int K, int S, int M> void op_quick(uint32_t op) {
+template <class F, int K, int S, int M> M68K_INLINE void op_quick(uint32_t op) {
   using C = Cpu<F>;
   uint32_t q = ((op >> 9) & 7) ? (op >> 9) & 7 : 8;
   if constexpr (M == M_DN) {
@@ -174,7 +176,7 @@ template <class F, int K, int S, int R> void op_addx(uint32_t op) {
     C::use(S == 4 ? 8 : 4);
     uint32_t d = s.d[rx] & SIZE_MASK<S>, src = s.d[ry] & SIZE_MASK<S>;
     uint32_t r = K == K_ADD ? C::template alu_add<S>(d, src, s.flag_x) : C::template alu_sub<S>(d, src, s.flag_x);
-    if (r) s.flag_z = 0;
+    s.z_value |= r;  // Z only ever cleared
     s.flag_x = s.flag_c;
     C::template set_dn<S>(rx, r);
   } else {
@@ -183,7 +185,7 @@ template <class F, int K, int S, int R> void op_addx(uint32_t op) {
     uint32_t addr = C::template ea_address<M_PD, S>(rx);
     uint32_t d = C::template read<S>(addr);
     uint32_t r = K == K_ADD ? C::template alu_add<S>(d, src, s.flag_x) : C::template alu_sub<S>(d, src, s.flag_x);
-    if (r) s.flag_z = 0;
+    s.z_value |= r;  // Z only ever cleared
     s.flag_x = s.flag_c;
     C::template write<S>(addr, r);
   }
@@ -205,13 +207,13 @@ template <class F, int S> M68K_INLINE uint32_t unary(int kind, uint32_t v) {
   switch (kind) {
     case U_NEG: {
       uint32_t r = C::template alu_sub<S>(0, v);
-      s.flag_z = r == 0;
+      s.z_value = r;
       s.flag_x = s.flag_c;
       return r;
     }
     case U_NEGX: {
       uint32_t r = C::template alu_sub<S>(0, v, s.flag_x);
-      if (r) s.flag_z = 0;
+      s.z_value |= r;  // Z only ever cleared
       s.flag_x = s.flag_c;
       return r;
     }
@@ -239,7 +241,7 @@ template <class F, int K, int S, int M> void op_unary(uint32_t op) {
   }
 }
 
-template <class F, int S, int M> void op_tst(uint32_t op) {
+template <class F, int S, int M> M68K_INLINE void op_tst(uint32_t op) {
   using C = Cpu<F>;
   C::use(4 + ea_time<M, S>());
   C::template set_logic<S>(C::template read_ea<M, S>(op & 7));
@@ -266,7 +268,7 @@ template <int MD, int S> constexpr int move_dest_time() {
   return MD == M_PD ? ea_time<M_AI, S>() : ea_time<MD, S>();
 }
 
-template <class F, int S, int MS, int MD> void op_move(uint32_t op) {
+template <class F, int S, int MS, int MD> M68K_INLINE void op_move(uint32_t op) {
   using C = Cpu<F>;
   C::use(4 + ea_time<MS, S>() + move_dest_time<MD, S>());
   uint32_t v = C::template read_ea<MS, S>(op & 7);
@@ -283,7 +285,7 @@ template <class F, int S, int M> void op_movea(uint32_t op) {
   C::s.a[(op >> 9) & 7] = v;
 }
 
-template <class F> void op_moveq(uint32_t op) {
+template <class F> M68K_INLINE void op_moveq(uint32_t op) {
   using C = Cpu<F>;
   C::use(4);
   uint32_t v = C::template sext<1>(op & 0xFF);
@@ -303,7 +305,7 @@ template <class F, int S> M68K_INLINE uint32_t shift(int kind, bool left, uint32
   constexpr uint64_t mask = SIZE_MASK<S>;
   const uint64_t x = v & mask;
   uint64_t r = x;
-  s.flag_v = 0;
+  s.v_value = 0;
   switch (kind) {
     case SH_AS:
     case SH_LS:
@@ -315,12 +317,12 @@ template <class F, int S> M68K_INLINE uint32_t shift(int kind, bool left, uint32
         s.flag_x = s.flag_c;
         if (kind == SH_AS) {
           if (n >= bits) {
-            s.flag_v = x != 0;
+            C::set_flag_v(x != 0);
           } else {
             // V: the sign bit changed at some point, that is the top n + 1
             // bits were not all equal.
             uint64_t top = x >> (bits - 1 - n);
-            s.flag_v = top != 0 && top != (uint64_t{1} << (n + 1)) - 1;
+            C::set_flag_v(top != 0 && top != (uint64_t{1} << (n + 1)) - 1);
           }
         }
       } else {
@@ -364,7 +366,7 @@ template <class F, int S> M68K_INLINE uint32_t shift(int kind, bool left, uint32
 }
 
 // Register form: count in bits 9-11 (I = 0: 1-8; I = 1: Dn modulo 64).
-template <class F, int K, int L, int S, int I> void op_shift_reg(uint32_t op) {
+template <class F, int K, int L, int S, int I> M68K_INLINE void op_shift_reg(uint32_t op) {
   using C = Cpu<F>;
   uint32_t c = (op >> 9) & 7;
   uint32_t n = I ? C::s.d[c] & 63 : (c ? c : 8);
@@ -387,7 +389,7 @@ template <class F, int K, int L, int M> void op_shift_mem(uint32_t op) {
 enum BitKind : int { B_TST, B_CHG, B_CLR, B_SET };
 
 // D = 1: bit number in Dn (bits 9-11); D = 0: in an extension word.
-template <class F, int K, int D, int M> void op_bit(uint32_t op) {
+template <class F, int K, int D, int M> M68K_INLINE void op_bit(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t bit = D ? s.d[(op >> 9) & 7] : C::fetch16();
@@ -402,7 +404,7 @@ template <class F, int K, int D, int M> void op_bit(uint32_t op) {
     C::use(t + imm_extra);
     uint32_t ry = op & 7;
     uint32_t m = uint32_t{1} << bit;
-    s.flag_z = (s.d[ry] & m) == 0;
+    s.z_value = s.d[ry] & m;
     if constexpr (K == B_CHG) s.d[ry] ^= m;
     else if constexpr (K == B_CLR) s.d[ry] &= ~m;
     else if constexpr (K == B_SET) s.d[ry] |= m;
@@ -411,11 +413,11 @@ template <class F, int K, int D, int M> void op_bit(uint32_t op) {
     C::use((K == B_TST ? 4 : 8) + imm_extra + ea_time<M, 1>());
     uint32_t m = uint32_t{1} << bit;
     if constexpr (K == B_TST) {
-      s.flag_z = (C::template read_ea<M, 1>(op & 7) & m) == 0;
+      s.z_value = C::template read_ea<M, 1>(op & 7) & m;
     } else {
       uint32_t addr = C::template ea_address<M, 1>(op & 7);
       uint32_t v = C::template read<1>(addr);
-      s.flag_z = (v & m) == 0;
+      s.z_value = v & m;
       if constexpr (K == B_CHG) v ^= m;
       else if constexpr (K == B_CLR) v &= ~m;
       else v |= m;
@@ -512,13 +514,13 @@ template <class F, int SIGNED, int M> void op_div(uint32_t op) {
     // Zero divide: N, Z and V are left as the divide's first step makes
     // them; C is cleared.
     s.flag_c = 0;
-    s.flag_v = 0;
+    s.v_value = 0;
     if constexpr (SIGNED) {
-      s.flag_n = 0;
-      s.flag_z = 1;
+      s.n_value = 0;
+      s.z_value = 0;
     } else {
-      s.flag_n = (dividend >> 31) & 1;
-      s.flag_z = (dividend >> 16) == 0;
+      s.n_value = dividend;
+      s.z_value = dividend >> 16;
     }
     C::use(38 + ea_time<M, 2>());
     C::exception(VEC_ZERO_DIVIDE, s.pc);
@@ -532,30 +534,28 @@ template <class F, int SIGNED, int M> void op_div(uint32_t op) {
     int64_t q = static_cast<int64_t>(a) / b;
     int64_t rem = static_cast<int64_t>(a) % b;
     if (q < -32768 || q > 32767) {
-      s.flag_v = 1;
-      s.flag_n = 1;
-      s.flag_z = 0;
+      C::set_flag_v(1);
+      s.n_value = 0x80000000;
+      s.z_value = 1;
       return;
     }
     s.d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
-    s.flag_v = 0;
-    s.flag_n = (q >> 15) & 1;
-    s.flag_z = q == 0;
+    s.v_value = 0;
+    C::template set_nz<2>(static_cast<uint32_t>(q));
   } else {
     uint32_t q = dividend / src;
     if (q > 0xFFFF) {
       C::use(10 + ea_time<M, 2>());
-      s.flag_v = 1;
-      s.flag_n = 1;
-      s.flag_z = 0;
+      C::set_flag_v(1);
+      s.n_value = 0x80000000;
+      s.z_value = 1;
       return;
     }
     C::use(divu_cycles(dividend, src) + ea_time<M, 2>());
     uint32_t rem = dividend % src;
     s.d[rx] = (rem << 16) | q;
-    s.flag_v = 0;
-    s.flag_n = (q >> 15) & 1;
-    s.flag_z = q == 0;
+    s.v_value = 0;
+    C::template set_nz<2>(static_cast<uint32_t>(q));
   }
 }
 
@@ -570,10 +570,10 @@ template <class F> uint32_t bcd_add(uint32_t dst, uint32_t src) {
   uint32_t corf = (bc | dc) - ((bc | dc) >> 2);
   uint32_t res = ss + corf;
   s.flag_x = s.flag_c = ((bc | dc) & 0x80) != 0 || res > 0xFF;
-  s.flag_v = (~ss & res & 0x80) != 0;
+  s.v_value = (~ss & res & 0x80) << 24;
   res &= 0xFF;
-  s.flag_n = (res >> 7) & 1;
-  if (res) s.flag_z = 0;
+  s.n_value = res << 24;
+  s.z_value |= res;  // Z only ever cleared
   return res;
 }
 // dst - src - X in decimal.
@@ -584,10 +584,10 @@ template <class F> uint32_t bcd_sub(uint32_t dst, uint32_t src) {
   uint32_t corf = bc - (bc >> 2);
   uint32_t res = (dd - corf) & 0x1FF;
   s.flag_x = s.flag_c = ((bc | (~dd & res)) & 0x80) != 0;
-  s.flag_v = (dd & ~res & 0x80) != 0;
+  s.v_value = (dd & ~res & 0x80) << 24;
   res &= 0xFF;
-  s.flag_n = (res >> 7) & 1;
-  if (res) s.flag_z = 0;
+  s.n_value = res << 24;
+  s.z_value |= res;  // Z only ever cleared
   return res;
 }
 
@@ -656,7 +656,7 @@ template <class F> void op_bsr(uint32_t op) {
   C::template write<4>(sp, ret);
 }
 
-template <class F, int CC> void op_dbcc(uint32_t op) {
+template <class F, int CC> M68K_INLINE void op_dbcc(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   if (C::template cond<CC>()) {
@@ -766,7 +766,7 @@ template <class F> void op_trap(uint32_t op) {
 }
 template <class F> void op_trapv(uint32_t) {
   using C = Cpu<F>;
-  if (C::s.flag_v) {
+  if (C::flag_v()) {
     C::use(EXCEPTION_CYCLES);
     C::exception(VEC_TRAPV, C::s.pc);
   } else {
@@ -779,18 +779,18 @@ template <class F, int M> void op_chk(uint32_t op) {
   auto& s = C::s;
   int32_t bound = static_cast<int16_t>(C::template read_ea<M, 2>(op & 7));
   int32_t v = static_cast<int16_t>(s.d[(op >> 9) & 7]);
-  s.flag_z = v == 0;
-  s.flag_v = 0;
+  C::set_flag_z(v == 0);
+  s.v_value = 0;
   s.flag_c = 0;
   if (v < 0 || v > bound) {
-    s.flag_n = v < 0;
+    C::set_flag_n(v < 0);
     // The microcode first tests the sign of bound - Dn (without overflow
     // correction) and takes the shorter path when it is negative.
     bool short_path = v >= 0 || ((bound - v) & 0x8000);
     C::use((short_path ? 38 : 40) + ea_time<M, 2>());
     C::exception(VEC_CHK, s.pc);
   } else {
-    s.flag_n = 0;
+    s.n_value = 0;
     C::use(10 + ea_time<M, 2>());
   }
 }

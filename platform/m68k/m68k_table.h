@@ -3,6 +3,8 @@
 // opcode's fixed bits, the size and the addressing modes it allows. Every
 // slot starts at the illegal handler (line A and line F at their own), and
 // two encodings claiming one slot is a build fault that aborts at once.
+// The commonest forms are claimed opcode by opcode (set_fixed), each with a
+// handler of its own whose register fields are constants.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +33,24 @@ constexpr uint32_t mode_mask(int m) { return m < 7 ? 0x38u : 0x3Fu; }
 constexpr uint32_t dest_bits(int m) { return m < 7 ? static_cast<uint32_t>(m) << 6 : 0x1C0u | (static_cast<uint32_t>(m - 7) << 9); }
 constexpr uint32_t dest_mask(int m) { return m < 7 ? 0x1C0u : 0xFC0u; }
 
+// Spreads the low bits of v over the set bits of mask, lowest first.
+constexpr uint32_t deposit(uint32_t v, uint32_t mask) {
+  uint32_t r = 0;
+  for (uint32_t b = 1; mask != 0; b <<= 1, mask &= mask - 1) {
+    if (v & b) r |= mask & (0u - mask);
+  }
+  return r;
+}
+constexpr int count_bits(uint32_t v) { return v == 0 ? 0 : static_cast<int>(v & 1) + count_bits(v >> 1); }
+
+// A handler with its opcode fixed: the register numbers and quick data the
+// handler takes from the opcode become constants, so the commonest forms
+// need no field extraction and address their registers directly. H is an
+// always-inline handler, so its body is compiled anew for this opcode. The
+// bits under KEEP (an immediate too wide to enumerate) still come from the
+// opcode.
+template <auto H, uint32_t OP, uint32_t KEEP> void op_fixed(uint32_t op) { H(OP | (op & KEEP)); }
+
 template <class F>
 struct TableBuilder {
   using Handler = typename Cpu<F>::Handler;
@@ -53,6 +73,22 @@ struct TableBuilder {
     }
   }
 
+  // As set, but every opcode of the pattern gets its own op_fixed copy of H
+  // (one per value of the free bits outside KEEP, at most 6 of them:
+  // register and quick-data fields).
+  template <uint32_t MATCH, uint32_t MASK, auto H, uint32_t KEEP = 0> static void set_fixed() {
+    constexpr uint32_t FREE = ~MASK & ~KEEP & 0xFFFF;
+    static_assert(count_bits(FREE) <= 6, "too many copies of one handler");
+    [&]<uint32_t... Is>(std::integer_sequence<uint32_t, Is...>) {
+      (set(MATCH | deposit(Is, FREE), ~KEEP & 0xFFFF, op_fixed<H, MATCH | deposit(Is, FREE), KEEP>), ...);
+    }(std::make_integer_sequence<uint32_t, 1u << count_bits(FREE)>{});
+  }
+  // set or set_fixed, as FIX says.
+  template <bool FIX, uint32_t MATCH, uint32_t MASK, auto H> static void place() {
+    if constexpr (FIX) set_fixed<MATCH, MASK, H>();
+    else set(MATCH, MASK, H);
+  }
+
   // Calls fn(integral_constant<int, M>) for every mode M in the set ALLOWED.
   template <uint32_t ALLOWED, class Fn> static void for_modes(Fn&& fn) {
     [&]<int... Ms>(std::integer_sequence<int, Ms...>) {
@@ -68,33 +104,43 @@ struct TableBuilder {
       (fn(std::integral_constant<int, Cs>{}), ...);
     }(std::make_integer_sequence<int, 16>{});
   }
+  // The size field's value (bits 6-7) for operand size S.
+  template <int S> static constexpr uint32_t SZ = S == 1 ? 0u : S == 2 ? 1u : 2u;
   template <class Fn> static void for_sizes(Fn&& fn) {
-    fn(std::integral_constant<int, 1>{}, 0u);
-    fn(std::integral_constant<int, 2>{}, 1u);
-    fn(std::integral_constant<int, 4>{}, 2u);
+    fn(std::integral_constant<int, 1>{});
+    fn(std::integral_constant<int, 2>{});
+    fn(std::integral_constant<int, 4>{});
   }
+
+  // Modes whose registers are fixed per opcode: MOVE's over all of these,
+  // two-operand arithmetic and logic between registers only (its memory
+  // forms would triple the copies for a smaller share of the work).
+  static constexpr uint32_t FIXED_MOVE_MODES =
+      bit(M_DN) | bit(M_AN) | bit(M_AI) | bit(M_PI) | bit(M_PD) | bit(M_DI);
+  static constexpr uint32_t FIXED_ALU_MODES = bit(M_DN) | bit(M_AN);
 
   static void build() {
     for (auto& h : Cpu<F>::table) h = op_illegal<F>;
     for (auto& c : claimed) c = false;
 
     // Line 0: immediate arithmetic, bit operations, MOVEP.
-    auto imm_family = [](auto kc, uint32_t code) {
+    auto imm_family = [](auto kc, auto codec) {
       constexpr int K = decltype(kc)::value;
-      for_sizes([&](auto sc, uint32_t sz) {
+      constexpr uint32_t CODE = decltype(codec)::value;
+      for_sizes([&](auto sc) {
         constexpr int S = decltype(sc)::value;
         for_modes<EA_DATA_ALT>([&](auto mc) {
           constexpr int M = decltype(mc)::value;
-          set(code | (sz << 6) | mode_bits(M), 0xFFC0 | mode_mask(M), op_alu_imm<F, K, S, M>);
+          place<M == M_DN, CODE | (SZ<S> << 6) | mode_bits(M), 0xFFC0 | mode_mask(M), op_alu_imm<F, K, S, M>>();
         });
       });
     };
-    imm_family(std::integral_constant<int, K_OR>{}, 0x0000);
-    imm_family(std::integral_constant<int, K_AND>{}, 0x0200);
-    imm_family(std::integral_constant<int, K_SUB>{}, 0x0400);
-    imm_family(std::integral_constant<int, K_ADD>{}, 0x0600);
-    imm_family(std::integral_constant<int, K_EOR>{}, 0x0A00);
-    imm_family(std::integral_constant<int, K_CMP>{}, 0x0C00);
+    imm_family(std::integral_constant<int, K_OR>{}, std::integral_constant<uint32_t, 0x0000>{});
+    imm_family(std::integral_constant<int, K_AND>{}, std::integral_constant<uint32_t, 0x0200>{});
+    imm_family(std::integral_constant<int, K_SUB>{}, std::integral_constant<uint32_t, 0x0400>{});
+    imm_family(std::integral_constant<int, K_ADD>{}, std::integral_constant<uint32_t, 0x0600>{});
+    imm_family(std::integral_constant<int, K_EOR>{}, std::integral_constant<uint32_t, 0x0A00>{});
+    imm_family(std::integral_constant<int, K_CMP>{}, std::integral_constant<uint32_t, 0x0C00>{});
     set(0x003C, 0xFFFF, op_logic_sr<F, K_OR, 0>);
     set(0x007C, 0xFFFF, op_logic_sr<F, K_OR, 1>);
     set(0x023C, 0xFFFF, op_logic_sr<F, K_AND, 0>);
@@ -109,11 +155,11 @@ struct TableBuilder {
       constexpr uint32_t static_modes = K == B_TST ? (EA_DATA & ~bit(M_IMM)) : EA_DATA_ALT;
       for_modes<dyn_modes>([&](auto mc) {
         constexpr int M = decltype(mc)::value;
-        set(0x0100 | code | mode_bits(M), 0xF1C0 | mode_mask(M), op_bit<F, K, 1, M>);
+        place<M == M_DN, 0x0100 | code | mode_bits(M), 0xF1C0 | mode_mask(M), op_bit<F, K, 1, M>>();
       });
       for_modes<static_modes>([&](auto mc) {
         constexpr int M = decltype(mc)::value;
-        set(0x0800 | code | mode_bits(M), 0xFFC0 | mode_mask(M), op_bit<F, K, 0, M>);
+        place<M == M_DN, 0x0800 | code | mode_bits(M), 0xFFC0 | mode_mask(M), op_bit<F, K, 0, M>>();
       });
     };
     bit_family(std::integral_constant<int, B_TST>{});
@@ -126,30 +172,32 @@ struct TableBuilder {
     set(0x01C8, 0xF1F8, op_movep<F, 4, 1>);
 
     // Lines 1-3: MOVE and MOVEA.
-    auto move_family = [](auto sc, uint32_t line) {
+    auto move_family = [](auto sc, auto linec) {
       constexpr int S = decltype(sc)::value;
+      constexpr uint32_t LINE = decltype(linec)::value;
       constexpr uint32_t src_modes = S == 1 ? EA_DATA : EA_ALL;
       for_modes<src_modes>([&](auto msc) {
         constexpr int MS = decltype(msc)::value;
         for_modes<EA_DATA_ALT>([&](auto mdc) {
           constexpr int MD = decltype(mdc)::value;
-          set(line | dest_bits(MD) | mode_bits(MS), 0xF000 | dest_mask(MD) | mode_mask(MS), op_move<F, S, MS, MD>);
+          place<(FIXED_MOVE_MODES >> MS) & (FIXED_MOVE_MODES >> MD) & 1, LINE | dest_bits(MD) | mode_bits(MS),
+                0xF000 | dest_mask(MD) | mode_mask(MS), op_move<F, S, MS, MD>>();
         });
-        if constexpr (S != 1) set(line | 0x0040 | mode_bits(MS), 0xF1C0 | mode_mask(MS), op_movea<F, S, MS>);
+        if constexpr (S != 1) set(LINE | 0x0040 | mode_bits(MS), 0xF1C0 | mode_mask(MS), op_movea<F, S, MS>);
       });
     };
-    move_family(std::integral_constant<int, 1>{}, 0x1000);
-    move_family(std::integral_constant<int, 4>{}, 0x2000);
-    move_family(std::integral_constant<int, 2>{}, 0x3000);
+    move_family(std::integral_constant<int, 1>{}, std::integral_constant<uint32_t, 0x1000>{});
+    move_family(std::integral_constant<int, 4>{}, std::integral_constant<uint32_t, 0x2000>{});
+    move_family(std::integral_constant<int, 2>{}, std::integral_constant<uint32_t, 0x3000>{});
 
     // Line 4: miscellaneous.
     auto unary_family = [](auto kc, uint32_t code) {
       constexpr int K = decltype(kc)::value;
-      for_sizes([&](auto sc, uint32_t sz) {
+      for_sizes([&](auto sc) {
         constexpr int S = decltype(sc)::value;
         for_modes<EA_DATA_ALT>([&](auto mc) {
           constexpr int M = decltype(mc)::value;
-          set(code | (sz << 6) | mode_bits(M), 0xFFC0 | mode_mask(M), op_unary<F, K, S, M>);
+          set(code | (SZ<S> << 6) | mode_bits(M), 0xFFC0 | mode_mask(M), op_unary<F, K, S, M>);
         });
       });
     };
@@ -162,9 +210,9 @@ struct TableBuilder {
       set(0x40C0 | mode_bits(M), 0xFFC0 | mode_mask(M), op_move_from_sr<F, M>);
       set(0x4800 | mode_bits(M), 0xFFC0 | mode_mask(M), op_nbcd<F, M>);
       set(0x4AC0 | mode_bits(M), 0xFFC0 | mode_mask(M), op_tas<F, M>);
-      for_sizes([&](auto sc, uint32_t sz) {
+      for_sizes([&](auto sc) {
         constexpr int S = decltype(sc)::value;
-        set(0x4A00 | (sz << 6) | mode_bits(M), 0xFFC0 | mode_mask(M), op_tst<F, S, M>);
+        place<M == M_DN, 0x4A00 | (SZ<S> << 6) | mode_bits(M), 0xFFC0 | mode_mask(M), op_tst<F, S, M>>();
       });
     });
     for_modes<EA_DATA>([&](auto mc) {
@@ -207,13 +255,14 @@ struct TableBuilder {
     set(0x4E77, 0xFFFF, op_rtr<F>);
 
     // Line 5: ADDQ, SUBQ; Scc, DBcc and line 6's branches by condition.
-    for_sizes([&](auto sc, uint32_t sz) {
+    for_sizes([&](auto sc) {
       constexpr int S = decltype(sc)::value;
       constexpr uint32_t modes = S == 1 ? EA_DATA_ALT : EA_ALTERABLE;
       for_modes<modes>([&](auto mc) {
         constexpr int M = decltype(mc)::value;
-        set(0x5000 | (sz << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_quick<F, K_ADD, S, M>);
-        set(0x5100 | (sz << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_quick<F, K_SUB, S, M>);
+        constexpr bool FIX = M == M_DN || M == M_AN;
+        place<FIX, 0x5000 | (SZ<S> << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_quick<F, K_ADD, S, M>>();
+        place<FIX, 0x5100 | (SZ<S> << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_quick<F, K_SUB, S, M>>();
       });
     });
     for_conditions([&](auto cc) {
@@ -223,43 +272,50 @@ struct TableBuilder {
         constexpr int M = decltype(mc)::value;
         set(0x50C0 | code | mode_bits(M), 0xFFC0 | mode_mask(M), op_scc<F, CC, M>);
       });
-      set(0x50C8 | code, 0xFFF8, op_dbcc<F, CC>);
+      set_fixed<0x50C8 | code, 0xFFF8, op_dbcc<F, CC>>();
       if constexpr (CC == 1) set(0x6100, 0xFF00, op_bsr<F>);
       else set(0x6000 | code, 0xFF00, op_bcc<F, CC>);
     });
 
     // Line 7: MOVEQ.
-    set(0x7000, 0xF100, op_moveq<F>);
+    set_fixed<0x7000, 0xF100, op_moveq<F>, 0x00FF>();
 
     // Lines 8, 9, B, C, D: two-operand arithmetic and logic.
-    auto alu_family = [](auto kc, uint32_t line, auto modes_c) {
+    auto alu_family = [](auto kc, auto linec, auto modes_c) {
       constexpr int K = decltype(kc)::value;
+      constexpr uint32_t LINE = decltype(linec)::value;
       constexpr uint32_t MODES = decltype(modes_c)::value;
-      for_sizes([&](auto sc, uint32_t sz) {
+      for_sizes([&](auto sc) {
         constexpr int S = decltype(sc)::value;
         constexpr uint32_t to_dn = S == 1 ? (MODES & ~bit(M_AN)) : MODES;
         for_modes<to_dn>([&](auto mc) {
           constexpr int M = decltype(mc)::value;
-          set(line | (sz << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_alu_to_dn<F, K, S, M>);
+          place<(FIXED_ALU_MODES >> M) & 1, LINE | (SZ<S> << 6) | mode_bits(M), 0xF1C0 | mode_mask(M),
+                op_alu_to_dn<F, K, S, M>>();
         });
         if constexpr (K != K_CMP) {
           for_modes<EA_MEM_ALT>([&](auto mc) {
             constexpr int M = decltype(mc)::value;
-            set(line | 0x100 | (sz << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_alu_to_ea<F, K, S, M>);
+            set(LINE | 0x100 | (SZ<S> << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_alu_to_ea<F, K, S, M>);
           });
         }
       });
     };
-    alu_family(std::integral_constant<int, K_OR>{}, 0x8000, std::integral_constant<uint32_t, EA_DATA>{});
-    alu_family(std::integral_constant<int, K_SUB>{}, 0x9000, std::integral_constant<uint32_t, EA_ALL>{});
-    alu_family(std::integral_constant<int, K_CMP>{}, 0xB000, std::integral_constant<uint32_t, EA_ALL>{});
-    alu_family(std::integral_constant<int, K_AND>{}, 0xC000, std::integral_constant<uint32_t, EA_DATA>{});
-    alu_family(std::integral_constant<int, K_ADD>{}, 0xD000, std::integral_constant<uint32_t, EA_ALL>{});
-    for_sizes([&](auto sc, uint32_t sz) {
+    alu_family(std::integral_constant<int, K_OR>{}, std::integral_constant<uint32_t, 0x8000>{},
+               std::integral_constant<uint32_t, EA_DATA>{});
+    alu_family(std::integral_constant<int, K_SUB>{}, std::integral_constant<uint32_t, 0x9000>{},
+               std::integral_constant<uint32_t, EA_ALL>{});
+    alu_family(std::integral_constant<int, K_CMP>{}, std::integral_constant<uint32_t, 0xB000>{},
+               std::integral_constant<uint32_t, EA_ALL>{});
+    alu_family(std::integral_constant<int, K_AND>{}, std::integral_constant<uint32_t, 0xC000>{},
+               std::integral_constant<uint32_t, EA_DATA>{});
+    alu_family(std::integral_constant<int, K_ADD>{}, std::integral_constant<uint32_t, 0xD000>{},
+               std::integral_constant<uint32_t, EA_ALL>{});
+    for_sizes([&](auto sc) {
       constexpr int S = decltype(sc)::value;
       for_modes<EA_DATA_ALT>([&](auto mc) {
         constexpr int M = decltype(mc)::value;
-        set(0xB100 | (sz << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_alu_to_ea<F, K_EOR, S, M>);
+        place<M == M_DN, 0xB100 | (SZ<S> << 6) | mode_bits(M), 0xF1C0 | mode_mask(M), op_alu_to_ea<F, K_EOR, S, M>>();
       });
     });
     for_modes<EA_ALL>([&](auto mc) {
@@ -280,13 +336,13 @@ struct TableBuilder {
     });
     // The register forms below share their slots with the Dn,<ea> forms'
     // modes 0 and 1, which those do not allow (memory alterable only).
-    for_sizes([&](auto sc, uint32_t sz) {
+    for_sizes([&](auto sc) {
       constexpr int S = decltype(sc)::value;
-      set(0x9100 | (sz << 6), 0xF1F8, op_addx<F, K_SUB, S, 0>);
-      set(0x9108 | (sz << 6), 0xF1F8, op_addx<F, K_SUB, S, 1>);
-      set(0xD100 | (sz << 6), 0xF1F8, op_addx<F, K_ADD, S, 0>);
-      set(0xD108 | (sz << 6), 0xF1F8, op_addx<F, K_ADD, S, 1>);
-      set(0xB108 | (sz << 6), 0xF1F8, op_cmpm<F, S>);
+      set(0x9100 | (SZ<S> << 6), 0xF1F8, op_addx<F, K_SUB, S, 0>);
+      set(0x9108 | (SZ<S> << 6), 0xF1F8, op_addx<F, K_SUB, S, 1>);
+      set(0xD100 | (SZ<S> << 6), 0xF1F8, op_addx<F, K_ADD, S, 0>);
+      set(0xD108 | (SZ<S> << 6), 0xF1F8, op_addx<F, K_ADD, S, 1>);
+      set(0xB108 | (SZ<S> << 6), 0xF1F8, op_cmpm<F, S>);
     });
     set(0x8100, 0xF1F8, op_bcd<F, 0, 0>);
     set(0x8108, 0xF1F8, op_bcd<F, 0, 1>);
@@ -303,10 +359,10 @@ struct TableBuilder {
       auto by_dir = [&](auto lc) {
         constexpr int L = decltype(lc)::value;
         constexpr uint32_t dir = L ? 0x100 : 0;
-        for_sizes([&](auto sc, uint32_t sz) {
+        for_sizes([&](auto sc) {
           constexpr int S = decltype(sc)::value;
-          set(0xE000 | dir | (sz << 6) | (kind << 3), 0xF1F8, op_shift_reg<F, K, L, S, 0>);
-          set(0xE020 | dir | (sz << 6) | (kind << 3), 0xF1F8, op_shift_reg<F, K, L, S, 1>);
+          set_fixed<0xE000 | dir | (SZ<S> << 6) | (kind << 3), 0xF1F8, op_shift_reg<F, K, L, S, 0>>();
+          set(0xE020 | dir | (SZ<S> << 6) | (kind << 3), 0xF1F8, op_shift_reg<F, K, L, S, 1>);
         });
         for_modes<EA_MEM_ALT>([&](auto mc) {
           constexpr int M = decltype(mc)::value;

@@ -387,24 +387,31 @@ uint32_t logging_fetch16(uint32_t address) {
   return m68k_read16(address);
 }
 
+// Gives the Cyclone context an 8-byte code region of its own (heap, so a
+// read outside it is caught) holding four words at 68000 address
+// region_at, puts the PC at pc and logs fetch16. The caller keeps the buffer.
+std::unique_ptr<uint16_t[]> own_region(uint32_t region_at, uint32_t pc, const std::vector<uint16_t>& words) {
+  auto region = std::make_unique<uint16_t[]>(4);
+  for (int i = 0; i < 4; ++i) region[i] = words[i];
+  uintptr_t host = reinterpret_cast<uintptr_t>(region.get());
+  cyc.code_base = host - region_at;
+  cyc.code_start = host;
+  cyc.code_end = host + 8;
+  cyc.pc = cyc.code_base + pc;
+  cyc.fetch16 = logging_fetch16;
+  fetched.clear();
+  return region;
+}
+
 TEST(CycloneRegion, SequentialFetchesLeaveTheRegionThroughFetch16) {
   // An 8-byte code region of its own (heap, so a read past it is caught):
   // 68000 addresses 0x1000-0x1007. The program runs on past its end into
   // the flat memory behind fetch16.
   clear_memory();
-  auto region = std::make_unique<uint16_t[]>(4);
-  const uint16_t in_region[4] = {0x7001, 0x5280, 0x5280, 0x4E71};  // moveq #1,d0; addq.l #1,d0 (x2); nop
-  for (int i = 0; i < 4; ++i) region[i] = in_region[i];
   poke_words(CODE, {0x0000, 0x0000, 0x0000, 0x0000});                 // what the buffer hides
   poke_words(CODE + 8, {0x5280, 0x203C, 0x1234, 0x5678, 0x5281});    // addq.l #1,d0; move.l #imm,d0; addq.l #1,d1
   put(CYCLONE, supervisor_at(CODE, 0x2700));
-  uintptr_t start = reinterpret_cast<uintptr_t>(region.get());
-  cyc.code_base = start - CODE;
-  cyc.code_start = start;
-  cyc.code_end = start + 8;
-  cyc.pc = start;
-  cyc.fetch16 = logging_fetch16;
-  fetched.clear();
+  auto region = own_region(CODE, CODE, {0x7001, 0x5280, 0x5280, 0x4E71});  // moveq #1,d0; addq.l #1,d0 (x2); nop
   for (int i = 0; i < 4; ++i) step(CYCLONE);
   EXPECT_EQ(cyc.d[0], 3u);  // the first four instructions came from the buffer
   EXPECT_TRUE(fetched.empty());
@@ -415,10 +422,71 @@ TEST(CycloneRegion, SequentialFetchesLeaveTheRegionThroughFetch16) {
   EXPECT_EQ(get(CYCLONE).pc, CODE + 18);
 }
 
+TEST(CycloneRegion, ARegionNarrowedBetweenRunsIsHonouredAtTheNextEntry) {
+  // The region 0x1000-0x1007 is cut to 0x1000-0x1003 between two runs, with
+  // the same code_base and code_start: the word at 0x1004 must then come
+  // through fetch16.
+  clear_memory();
+  poke_words(CODE + 4, {0x7007, 0x7208});  // moveq #7,d0; moveq #8,d1
+  put(CYCLONE, supervisor_at(CODE, 0x2700));
+  auto region = own_region(CODE, CODE, {0x4E71, 0x4E71, 0x7001, 0x7202});  // nop; nop; moveq #1,d0; moveq #2,d1
+  step(CYCLONE);
+  cyc.code_end = cyc.code_start + 4;
+  for (int i = 0; i < 3; ++i) step(CYCLONE);
+  EXPECT_EQ(cyc.d[0], 7u);
+  EXPECT_EQ(cyc.d[1], 8u);
+  EXPECT_EQ(fetched, (std::vector<uint32_t>{CODE + 4, CODE + 6}));
+}
+
 std::vector<uint32_t> rebased;  // 68000 addresses handed to rebase_pc, in order
 uintptr_t logging_rebase(uintptr_t host_pointer) {
   rebased.push_back(static_cast<uint32_t>(host_pointer - cyc.code_base));
   return host_pointer;
+}
+
+TEST(CycloneRegion, WithinOneRunOnlyTheRegionsWordsComeThroughThePointer) {
+  // The whole program runs in one call, so the PC crosses the region's
+  // edges without a rebase.
+  struct Case {
+    const char* what;
+    uint32_t start, region_at;
+    std::vector<uint16_t> region;   // the buffer's words
+    int32_t budget;                 // one cycle short of the program's time
+    std::vector<uint32_t> fetched;  // addresses that must come through fetch16
+    uint32_t d0, d1, d2, d3, pc;
+  };
+  const Case cases[] = {
+      // 0x1000-0x1007 (flat): moveq #0,d0; moveq #0,d1; nop; nop. The region
+      // 0x1008-0x100F: addq.l #1,d0 (x3); move.l #imm,d1 with its two
+      // extension words past the region's end. Then addq.l #1,d2.
+      {"into the region from below and out past its end", CODE, CODE + 8,
+       {0x5280, 0x5280, 0x5280, 0x223C}, 4 + 4 + 4 + 4 + 3 * 8 + 12 + 8 - 1,
+       {CODE, CODE + 2, CODE + 4, CODE + 6, CODE + 16, CODE + 18, CODE + 20},
+       3, 0x12345678, 1, 0, CODE + 22},
+      // A region at the top of the address space, its last word at
+      // 0xFFFFFFFE: nop (x3); addq.l #1,d0. The PC wraps round to 0, which
+      // is outside it: moveq #5,d3 comes from the flat memory.
+      {"the PC wrapping round past the region's last word", 0xFFFFFFF8, 0xFFFFFFF8,
+       {0x4E71, 0x4E71, 0x4E71, 0x5280}, 3 * 4 + 8 + 4 - 1, {0}, 1, 0, 0, 5, 2},
+  };
+  for (const Case& c : cases) {
+    clear_memory();
+    poke_words(0, {0x7605});                                              // moveq #5,d3
+    poke_words(CODE, {0x7000, 0x7200, 0x4E71, 0x4E71});                   // moveq #0,d0; moveq #0,d1; nop; nop
+    poke_words(CODE + 8, {0x7063, 0x7063, 0x7063, 0x7063});               // what the buffer hides: moveq #99,d0
+    poke_words(CODE + 16, {0x1234, 0x5678, 0x5282});                      // the immediate; addq.l #1,d2
+    put(CYCLONE, supervisor_at(c.start, 0x2700));
+    auto region = own_region(c.region_at, c.start, c.region);
+    cyc.cycles = c.budget;
+    cyclone_run(&cyc);
+    EXPECT_EQ(cyc.cycles, -1) << c.what;
+    EXPECT_EQ(fetched, c.fetched) << c.what;
+    EXPECT_EQ(cyc.d[0], c.d0) << c.what;
+    EXPECT_EQ(cyc.d[1], c.d1) << c.what;
+    EXPECT_EQ(cyc.d[2], c.d2) << c.what;
+    EXPECT_EQ(cyc.d[3], c.d3) << c.what;
+    EXPECT_EQ(get(CYCLONE).pc, c.pc) << c.what;
+  }
 }
 
 TEST(CycloneRegion, RelativeBranchesInsideTheRegionKeepItEverythingElseRebases) {

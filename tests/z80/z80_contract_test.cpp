@@ -317,6 +317,48 @@ TEST_F(Drz80Face, EndSliceInsideACallbackStopsAfterThatInstruction) {
   EXPECT_EQ(drz80_run(&ctx, 16 + 29), 16 + 29);
 }
 
+// The context is the truth between runs: a state load or the machine may
+// write any register field, and the next run must start from it. A run of
+// 0 T-states runs nothing, so each field must come back as it was written.
+TEST_F(Drz80Face, FieldsWrittenBetweenRunsAreWhatTheNextRunStartsFrom) {
+  start(0x0100, 0x1800, false, 1);
+  put(0x0100, {NOP});
+  drz80_run(&ctx, 4);
+  struct Field {
+    const char* name;
+    void (*set)(DrZ80Context&);
+    uint64_t (*get)(const DrZ80Context&);
+    uint64_t expected;
+  };
+  const Field fields[] = {
+      {"A", [](DrZ80Context& c) { c.reg_a = 0x5Au << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_a; }, 0x5A000000},
+      {"F", [](DrZ80Context& c) { c.reg_f = 0xFF; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_f; }, 0xFF},
+      {"BC", [](DrZ80Context& c) { c.reg_bc = 0x1234u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_bc; }, 0x12340000},
+      {"DE", [](DrZ80Context& c) { c.reg_de = 0x2345u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_de; }, 0x23450000},
+      {"HL", [](DrZ80Context& c) { c.reg_hl = 0x3456u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_hl; }, 0x34560000},
+      {"PC", [](DrZ80Context& c) { c.pc = c.pc_base + 0x0ABC; }, [](const DrZ80Context& c) -> uint64_t { return c.pc - c.pc_base; }, 0x0ABC},
+      {"SP", [](DrZ80Context& c) { c.sp = c.sp_base + 0x1BCD; }, [](const DrZ80Context& c) -> uint64_t { return c.sp - c.sp_base; }, 0x1BCD},
+      {"IX", [](DrZ80Context& c) { c.reg_ix = 0x4567u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_ix; }, 0x45670000},
+      {"IY", [](DrZ80Context& c) { c.reg_iy = 0x5678u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_iy; }, 0x56780000},
+      {"I", [](DrZ80Context& c) { c.reg_i = 0x9Au << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_i; }, 0x9A000000},
+      {"A'", [](DrZ80Context& c) { c.reg_a_alt = 0xA5u << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_a_alt; }, 0xA5000000},
+      {"F'", [](DrZ80Context& c) { c.reg_f_alt = 0x81; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_f_alt; }, 0x81},
+      {"BC'", [](DrZ80Context& c) { c.reg_bc_alt = 0x6789u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_bc_alt; }, 0x67890000},
+      {"DE'", [](DrZ80Context& c) { c.reg_de_alt = 0x789Au << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_de_alt; }, 0x789A0000},
+      {"HL'", [](DrZ80Context& c) { c.reg_hl_alt = 0x89ABu << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_hl_alt; }, 0x89AB0000},
+      {"IFF", [](DrZ80Context& c) { c.iff = 2; }, [](const DrZ80Context& c) -> uint64_t { return c.iff; }, 2},
+      {"IM", [](DrZ80Context& c) { c.im = 2; }, [](const DrZ80Context& c) -> uint64_t { return c.im; }, 2},
+      {"R", [](DrZ80Context& c) { c.reg_r = 0x85u << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_r; }, 0x85000000},
+      {"MEMPTR", [](DrZ80Context& c) { c.memptr = 0xBCDE; }, [](const DrZ80Context& c) -> uint64_t { return c.memptr; }, 0xBCDE},
+      {"q", [](DrZ80Context& c) { c.q = 0x28; }, [](const DrZ80Context& c) -> uint64_t { return c.q; }, 0x28},
+  };
+  for (const Field& f : fields) {
+    f.set(ctx);
+    EXPECT_EQ(drz80_run(&ctx, 0), 0) << f.name;
+    EXPECT_EQ(f.get(ctx), f.expected) << f.name;
+  }
+}
+
 // The direct area is an 8 KB buffer of its own (allocated to size, so the
 // sanitizer sees any access past either end); the callbacks reach flat_mem.
 class Drz80Bounds : public Drz80Face {

@@ -63,9 +63,16 @@ inline constexpr DrzFlagMaps DRZ_FLAGS = drz_make_flag_maps();
 void drz_take_irq(Z80Cpu& s);
 
 // The direct area is where code, stack and most data live, so its path is
-// the one laid out straight; the callbacks are the exception.
-struct DrzBus {
+// the one laid out straight; the callbacks are the exception. An
+// instruction is at most 4 bytes long (5 only for ED behind a prefix, which
+// the core runs under Edge), so one that starts at least 4 bytes below the
+// area's end is fetched without a bound test on each byte; the few others,
+// and all code from 0x2000 on, run under the edge policy, whose fetches are
+// tested like any other read.
+template <bool EDGE>
+struct DrzBusT {
   static constexpr bool FULL_PORT_N = false;
+  using Edge = DrzBusT<true>;
   static Z80_INLINE uint8_t* direct_area() { return drz_ram; }
   static Z80_INLINE uint8_t read(const Z80Hot& h, uint16_t a) {
     if (a < DRZ80_DIRECT_END) [[likely]]
@@ -78,6 +85,11 @@ struct DrzBus {
     else
       drz_ctx->write8(v, a);
   }
+  static Z80_INLINE uint8_t fetch(const Z80Hot& h, uint16_t a) {
+    if constexpr (EDGE) return read(h, a);
+    else return h.mem[a];
+  }
+  static constexpr bool fetch_covers(uint16_t pc) { return EDGE || pc < DRZ80_DIRECT_END - 3; }
   static Z80_INLINE uint8_t in(uint16_t port) { return uint8_t(drz_ctx->port_in(port)); }
   static Z80_INLINE void out(uint16_t port, uint8_t v) { drz_ctx->port_out(port, v); }
   // Only EI (and a run's start) make the kit look at the request byte.
@@ -86,6 +98,7 @@ struct DrzBus {
     if (drz_ctx->irq_pending && s.iff1) drz_take_irq(s);
   }
 };
+using DrzBus = DrzBusT<false>;
 
 void drz_take_irq(Z80Cpu& s) {
   s.iff1 = s.iff2 = 0;
@@ -104,7 +117,9 @@ inline uint32_t drz_pair_word(const Z80Cpu& s, int hi) {
   return uint32_t(s.reg[hi]) << 24 | uint32_t(s.reg[hi + 1]) << 16;
 }
 
-void drz_load(Z80Cpu& s, const DrZ80Context& c) {
+// Out of line: after the first run it is only needed when something wrote
+// into the context between runs.
+Z80_NOINLINE void drz_load(Z80Cpu& s, const DrZ80Context& c) {
   s = Z80Cpu{};
   // reg[0..7] = B C D E H L F A, reg[8..11] = IXH IXL IYH IYL.
   const uint64_t main = drz_pair_bytes(c.reg_bc) | drz_pair_bytes(c.reg_de) << 16 | drz_pair_bytes(c.reg_hl) << 32 |

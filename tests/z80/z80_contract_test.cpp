@@ -452,6 +452,47 @@ TEST_F(Drz80Bounds, StackAndCodeBeyondTheBufferGoThroughTheCallbacks) {
   EXPECT_EQ(reads, (std::vector<uint16_t>{0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x2000}));
 }
 
+// Instructions near the end of the area: every byte below 0x2000 is read
+// directly and every byte from 0x2000 on through read8, whatever the
+// instruction's length and however many prefixes it carries.
+TEST_F(Drz80Bounds, InstructionsEndingAtOrPastTheAreasEnd) {
+  struct Case {
+    const char* what;
+    uint16_t at;
+    std::vector<uint8_t> inside;   // from `at` up to 0x1FFF
+    std::vector<uint8_t> outside;  // from 0x2000, through the callback
+    int32_t tstates;
+    uint32_t DrZ80Context::*reg;
+    uint32_t expected;             // the pair in bits 16-31
+    std::vector<uint16_t> reads;   // callback reads
+  };
+  const Case cases[] = {
+      {"LD IX,5678h from 0x1FFC, wholly inside", 0x1FFC, {0xDD, 0x21, 0x78, 0x56}, {}, 14,
+       &DrZ80Context::reg_ix, 0x5678, {}},
+      {"LD DE,5678h from 0x1FFD, wholly inside", 0x1FFD, {0x11, 0x78, 0x56}, {}, 10,
+       &DrZ80Context::reg_de, 0x5678, {}},
+      {"LD IX,5678h from 0x1FFD, last byte outside", 0x1FFD, {0xDD, 0x21, 0x78}, {0x56}, 14,
+       &DrZ80Context::reg_ix, 0x5678, {0x2000}},
+      {"FD FD DD 21: prefixes carry the operand past the end", 0x1FFB, {0xFD, 0xFD, 0xDD, 0x21, 0xCD},
+       {0xAB}, 22, &DrZ80Context::reg_ix, 0xABCD, {0x2000}},
+      {"DD ED 5B nn: LD DE,(1000h) behind a prefix, five bytes", 0x1FFC, {0xDD, 0xED, 0x5B, 0x00},
+       {0x10}, 24, &DrZ80Context::reg_de, 0x1234, {0x2000}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::copy(c.inside.begin(), c.inside.end(), ram.get() + c.at);
+    std::copy(c.outside.begin(), c.outside.end(), flat_mem + 0x2000);
+    ram[0x1000] = 0x34;
+    ram[0x1001] = 0x12;
+    place(c.at, 0x1800);
+    EXPECT_EQ(drz80_run(&ctx, c.tstates), c.tstates) << c.what;
+    EXPECT_EQ(ctx.*c.reg >> 16, c.expected) << c.what;
+    EXPECT_EQ(flat_callback_reads, c.reads) << c.what;
+    EXPECT_EQ(flat_drz80_pc(ctx), 0x2000 + c.outside.size()) << c.what;
+    EXPECT_TRUE(flat_writes.empty()) << c.what;
+  }
+}
+
 // The machine's DrZ80 reset: every field before the callbacks zeroed, F and
 // F' = Z, IX = IY = 0xFFFF, mode 0, PC 0, SP 0x2000, both through the rebase
 // callbacks.

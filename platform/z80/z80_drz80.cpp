@@ -62,6 +62,16 @@ inline constexpr DrzFlagMaps DRZ_FLAGS = drz_make_flag_maps();
 
 void drz_take_irq(Z80Cpu& s);
 
+// Every call into the context goes through one of these small functions,
+// out of line: with the function pointers loaded and called inside the
+// handlers themselves, the compiler's code for the whole threaded run loop
+// came out markedly slower, the common paths included. The memory
+// callbacks are the rare path and marked so.
+Z80_NOINLINE __attribute__((cold)) uint8_t drz_read_callback(uint16_t a) { return uint8_t(drz_ctx->read8(a)); }
+Z80_NOINLINE __attribute__((cold)) void drz_write_callback(uint16_t a, uint8_t v) { drz_ctx->write8(v, a); }
+Z80_NOINLINE uint8_t drz_port_in(uint16_t port) { return uint8_t(drz_ctx->port_in(port)); }
+Z80_NOINLINE void drz_port_out(uint16_t port, uint8_t v) { drz_ctx->port_out(port, v); }
+
 // The direct area is where code, stack and most data live, so its path is
 // the one laid out straight; the callbacks are the exception. An
 // instruction is at most 4 bytes long (5 only for ED behind a prefix, which
@@ -77,21 +87,21 @@ struct DrzBusT {
   static Z80_INLINE uint8_t read(const Z80Hot& h, uint16_t a) {
     if (a < DRZ80_DIRECT_END) [[likely]]
       return h.mem[a];
-    return uint8_t(drz_ctx->read8(a));
+    return drz_read_callback(a);
   }
   static Z80_INLINE void write(const Z80Hot& h, uint16_t a, uint8_t v) {
     if (a < DRZ80_DIRECT_END) [[likely]]
       h.mem[a] = v;
     else
-      drz_ctx->write8(v, a);
+      drz_write_callback(a, v);
   }
   static Z80_INLINE uint8_t fetch(const Z80Hot& h, uint16_t a) {
     if constexpr (EDGE) return read(h, a);
     else return h.mem[a];
   }
   static constexpr bool fetch_covers(uint16_t pc) { return EDGE || pc < DRZ80_DIRECT_END - 3; }
-  static Z80_INLINE uint8_t in(uint16_t port) { return uint8_t(drz_ctx->port_in(port)); }
-  static Z80_INLINE void out(uint16_t port, uint8_t v) { drz_ctx->port_out(port, v); }
+  static Z80_INLINE uint8_t in(uint16_t port) { return drz_port_in(port); }
+  static Z80_INLINE void out(uint16_t port, uint8_t v) { drz_port_out(port, v); }
   // Only EI (and a run's start) make the kit look at the request byte.
   static bool pending(const Z80Cpu&) { return false; }
   static void interrupts(Z80Cpu& s) {

@@ -1,6 +1,7 @@
 // The "DrZ80" face of the Z80 core: the machine owns the registers in a
 // DrZ80Context; each drz80_run loads them into this face's own working
-// record, runs, and stores them back.
+// record, runs, and stores them back. The load is skipped when the context
+// still holds exactly what the previous run stored.
 //
 // Memory: addresses below 0x2000 are the 8 KB RAM at pc_base, read and
 // written directly; every address from 0x2000 on goes through the context's

@@ -326,37 +326,37 @@ TEST_F(Drz80Face, FieldsWrittenBetweenRunsAreWhatTheNextRunStartsFrom) {
   drz80_run(&ctx, 4);
   struct Field {
     const char* name;
-    void (*set)(DrZ80Context&);
-    uint64_t (*get)(const DrZ80Context&);
-    uint64_t expected;
+    uint32_t DrZ80Context::*field;
+    uint32_t value;
   };
   const Field fields[] = {
-      {"A", [](DrZ80Context& c) { c.reg_a = 0x5Au << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_a; }, 0x5A000000},
-      {"F", [](DrZ80Context& c) { c.reg_f = 0xFF; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_f; }, 0xFF},
-      {"BC", [](DrZ80Context& c) { c.reg_bc = 0x1234u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_bc; }, 0x12340000},
-      {"DE", [](DrZ80Context& c) { c.reg_de = 0x2345u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_de; }, 0x23450000},
-      {"HL", [](DrZ80Context& c) { c.reg_hl = 0x3456u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_hl; }, 0x34560000},
-      {"PC", [](DrZ80Context& c) { c.pc = c.pc_base + 0x0ABC; }, [](const DrZ80Context& c) -> uint64_t { return c.pc - c.pc_base; }, 0x0ABC},
-      {"SP", [](DrZ80Context& c) { c.sp = c.sp_base + 0x1BCD; }, [](const DrZ80Context& c) -> uint64_t { return c.sp - c.sp_base; }, 0x1BCD},
-      {"IX", [](DrZ80Context& c) { c.reg_ix = 0x4567u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_ix; }, 0x45670000},
-      {"IY", [](DrZ80Context& c) { c.reg_iy = 0x5678u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_iy; }, 0x56780000},
-      {"I", [](DrZ80Context& c) { c.reg_i = 0x9Au << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_i; }, 0x9A000000},
-      {"A'", [](DrZ80Context& c) { c.reg_a_alt = 0xA5u << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_a_alt; }, 0xA5000000},
-      {"F'", [](DrZ80Context& c) { c.reg_f_alt = 0x81; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_f_alt; }, 0x81},
-      {"BC'", [](DrZ80Context& c) { c.reg_bc_alt = 0x6789u << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_bc_alt; }, 0x67890000},
-      {"DE'", [](DrZ80Context& c) { c.reg_de_alt = 0x789Au << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_de_alt; }, 0x789A0000},
-      {"HL'", [](DrZ80Context& c) { c.reg_hl_alt = 0x89ABu << 16; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_hl_alt; }, 0x89AB0000},
-      {"IFF", [](DrZ80Context& c) { c.iff = 2; }, [](const DrZ80Context& c) -> uint64_t { return c.iff; }, 2},
-      {"IM", [](DrZ80Context& c) { c.im = 2; }, [](const DrZ80Context& c) -> uint64_t { return c.im; }, 2},
-      {"R", [](DrZ80Context& c) { c.reg_r = 0x85u << 24; }, [](const DrZ80Context& c) -> uint64_t { return c.reg_r; }, 0x85000000},
-      {"MEMPTR", [](DrZ80Context& c) { c.memptr = 0xBCDE; }, [](const DrZ80Context& c) -> uint64_t { return c.memptr; }, 0xBCDE},
-      {"q", [](DrZ80Context& c) { c.q = 0x28; }, [](const DrZ80Context& c) -> uint64_t { return c.q; }, 0x28},
+      {"A", &DrZ80Context::reg_a, 0x5Au << 24},        {"F", &DrZ80Context::reg_f, 0xFF},
+      {"BC", &DrZ80Context::reg_bc, 0x1234u << 16},    {"DE", &DrZ80Context::reg_de, 0x2345u << 16},
+      {"HL", &DrZ80Context::reg_hl, 0x3456u << 16},    {"IX", &DrZ80Context::reg_ix, 0x4567u << 16},
+      {"IY", &DrZ80Context::reg_iy, 0x5678u << 16},    {"I", &DrZ80Context::reg_i, 0x9Au << 24},
+      {"A'", &DrZ80Context::reg_a_alt, 0xA5u << 24},   {"F'", &DrZ80Context::reg_f_alt, 0x81},
+      {"BC'", &DrZ80Context::reg_bc_alt, 0x6789u << 16}, {"DE'", &DrZ80Context::reg_de_alt, 0x789Au << 16},
+      {"HL'", &DrZ80Context::reg_hl_alt, 0x89ABu << 16}, {"R", &DrZ80Context::reg_r, 0x85u << 24},
+      {"MEMPTR", &DrZ80Context::memptr, 0xBCDE},       {"q", &DrZ80Context::q, 0x28},
   };
   for (const Field& f : fields) {
-    f.set(ctx);
+    ctx.*f.field = f.value;
     EXPECT_EQ(drz80_run(&ctx, 0), 0) << f.name;
-    EXPECT_EQ(f.get(ctx), f.expected) << f.name;
+    EXPECT_EQ(ctx.*f.field, f.value) << f.name;
   }
+  // PC and SP are host addresses; IFF and IM are bytes.
+  ctx.pc = ctx.pc_base + 0x0ABC;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(flat_drz80_pc(ctx), 0x0ABC);
+  ctx.sp = ctx.sp_base + 0x1BCD;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(flat_drz80_sp(ctx), 0x1BCD);
+  ctx.iff = 2;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(ctx.iff, 2);
+  ctx.im = 2;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(ctx.im, 2);
 }
 
 // The direct area is an 8 KB buffer of its own (allocated to size, so the

@@ -3,8 +3,13 @@
 // One record (Z80Cpu) holds a processor; the instruction code is a set of
 // templates over a bus policy P that each face supplies:
 //
-//   P::read(h, a) / P::write(h, a, v)  memory, opcode and operand fetches
-//                                   included; h is the slice's hot record
+//   P::read(h, a) / P::write(h, a, v)  memory; h is the slice's hot record
+//   P::fetch(h, a)                  opcode and operand fetches
+//   P::fetch_covers(pc)             whether P::fetch may read every byte of
+//                                   the longest instruction starting at pc
+//   P::Edge                         the policy that runs an instruction for
+//                                   which fetch_covers is false (its own
+//                                   fetch_covers is always true)
 //   P::direct_area()                a host pointer of the face's own, carried
 //                                   in h.mem so that it stays in a register
 //   P::in(port) / P::out(port, v)   I/O
@@ -154,12 +159,12 @@ constexpr int z80_reg_index(int r) {
 
 template <class P>
 Z80_INLINE uint8_t z80_imm8(Z80Hot& h) {
-  return P::read(h, h.pc++);
+  return P::fetch(h, h.pc++);
 }
 template <class P>
 Z80_INLINE uint16_t z80_imm16(Z80Hot& h) {
-  uint8_t lo = P::read(h, h.pc++);
-  uint8_t hi = P::read(h, h.pc++);
+  uint8_t lo = P::fetch(h, h.pc++);
+  uint8_t hi = P::fetch(h, h.pc++);
   return uint16_t(hi << 8 | lo);
 }
 template <class P>
@@ -192,7 +197,7 @@ Z80_INLINE uint16_t z80_hl_address(Z80Cpu& s, Z80Hot& h) {
   if constexpr (X == 0) {
     return z80_pair(s, Z80_H);
   } else {
-    int8_t d = int8_t(P::read(h, h.pc++));
+    int8_t d = int8_t(P::fetch(h, h.pc++));
     uint16_t a = uint16_t(z80_pair(s, Z80_XH<X>) + d);
     s.wz = a;
     return a;
@@ -640,9 +645,9 @@ Z80_INLINE void z80_op(Z80Cpu& s, Z80Hot& h) {
       } else if constexpr (PP == 2) {
         if constexpr (X == 0) {
           z80_ed_body<P>(s, h);
-        } else {
+        } else {  // ED op nn behind a prefix is the one 5-byte form
           z80_hot_save(s, h);
-          z80_exec_ed<P>(s);
+          z80_exec_ed<typename P::Edge>(s);
           h = z80_hot_load<P>(s);
         }
       } else {
@@ -682,16 +687,24 @@ Z80_INLINE void z80_dispatch(Z80Cpu& s, Z80Hot& h, uint8_t op) {
 
 // DD/FD: each prefix is an opcode fetch of 4 T-states; a run of prefixes
 // counts only the last, and the instruction after them uses its register.
+// Every further prefix moves the rest of the instruction on by a byte, so
+// from one that fetch_covers no longer vouches for the rest runs under Edge.
 template <class P>
 Z80_INLINE void z80_prefixed(Z80Cpu& s, Z80Hot& h, int x) {
   uint8_t op;
   for (;;) {
     h.ic -= 4;
     ++h.rc;
-    op = P::read(h, h.pc++);
+    op = P::fetch(h, h.pc++);
     if (op == 0xDD) x = 1;
     else if (op == 0xFD) x = 2;
     else break;
+    if (!P::fetch_covers(uint16_t(h.pc - 1))) {
+      z80_hot_save(s, h);
+      z80_exec_prefix<typename P::Edge>(s, x);
+      h = z80_hot_load<P>(s);
+      return;
+    }
   }
   if (x == 1) z80_dispatch<P, 1>(s, h, op);
   else z80_dispatch<P, 2>(s, h, op);
@@ -707,7 +720,7 @@ Z80_NOINLINE void z80_exec_prefix(Z80Cpu& s, int x) {
 template <class P>
 Z80_INLINE void z80_cb_body(Z80Cpu& s, Z80Hot& h) {
   ++h.rc;
-  uint8_t op = P::read(h, h.pc++);
+  uint8_t op = P::fetch(h, h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int kind = op >> 6;
@@ -749,7 +762,7 @@ template <class P, int X>
 Z80_NOINLINE void z80_exec_index_cb(Z80Cpu& s) {
   Z80Hot h = z80_hot_load<P>(s);
   uint16_t a = z80_hl_address<P, X>(s, h);
-  uint8_t op = P::read(h, h.pc++);
+  uint8_t op = P::fetch(h, h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int kind = op >> 6;
@@ -796,7 +809,7 @@ Z80_INLINE void z80_block_io_repeat(Z80Cpu& s, Z80Hot& h, uint8_t& f, uint8_t t)
 template <class P>
 Z80_INLINE void z80_ed_body(Z80Cpu& s, Z80Hot& h) {
   ++h.rc;
-  uint8_t op = P::read(h, h.pc++);
+  uint8_t op = P::fetch(h, h.pc++);
   int y = (op >> 3) & 7;
   int z = op & 7;
   int pp = y >> 1;
@@ -1021,6 +1034,16 @@ inline int32_t z80_accept_nmi(Z80Cpu& s) {
   return 11;
 }
 
+// One instruction whose opcode fetch is next (R and the q latch already
+// stepped for it), out of line: the run loop hands it the instructions that
+// its own policy's fetch does not cover.
+template <class P>
+Z80_NOINLINE void z80_step_fetched(Z80Cpu& s) {
+  Z80Hot h = z80_hot_load<P>(s);
+  z80_dispatch<P, 0>(s, h, P::fetch(h, h.pc++));
+  z80_hot_save(s, h);
+}
+
 // ---------------------------------------------------------------------------
 // The run loop.
 // An instruction boundary with attention set; returns true when the slice
@@ -1066,12 +1089,13 @@ Z80_NOINLINE bool z80_boundary(Z80Cpu& s) {
   Z80_ENTRY(hi, 5) Z80_ENTRY(hi, 6) Z80_ENTRY(hi, 7) Z80_ENTRY(hi, 8) Z80_ENTRY(hi, 9) \
   Z80_ENTRY(hi, A) Z80_ENTRY(hi, B) Z80_ENTRY(hi, C) Z80_ENTRY(hi, D) Z80_ENTRY(hi, E) \
   Z80_ENTRY(hi, F)
-#define Z80_FETCH()               \
-  do {                            \
-    h.q_prev = h.q;               \
-    h.q = 0;                      \
-    ++h.rc;                       \
-    goto* table[P::read(h, h.pc++)]; \
+#define Z80_FETCH()                       \
+  do {                                    \
+    h.q_prev = h.q;                       \
+    h.q = 0;                              \
+    ++h.rc;                               \
+    if (!P::fetch_covers(h.pc)) goto edge; \
+    goto* table[P::fetch(h, h.pc++)];     \
   } while (0)
 #define Z80_HANDLER(hi, lo)                     \
   op_##hi##lo : z80_op<P, 0, 0x##hi##lo>(s, h); \
@@ -1101,6 +1125,13 @@ boundary:
     if (end) goto done;
   }
   Z80_FETCH();
+
+edge:
+  z80_hot_save(s, h);
+  z80_step_fetched<typename P::Edge>(s);
+  h = z80_hot_load<P>(s);
+  if (h.ic > 0 && !s.attention) Z80_FETCH();
+  goto boundary;
 
   Z80_ROW_HANDLERS(0) Z80_ROW_HANDLERS(1) Z80_ROW_HANDLERS(2) Z80_ROW_HANDLERS(3)
   Z80_ROW_HANDLERS(4) Z80_ROW_HANDLERS(5) Z80_ROW_HANDLERS(6) Z80_ROW_HANDLERS(7)

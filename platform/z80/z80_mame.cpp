@@ -34,6 +34,9 @@ struct MameBus {
   static constexpr bool FULL_PORT_N = true;
   static Z80_INLINE uint8_t* direct_area() { return nullptr; }  // every access is a bus call
   static Z80_INLINE uint8_t read(const Z80Hot&, uint16_t a) { return uint8_t(z80_read8(a)); }
+  static Z80_INLINE uint8_t fetch(const Z80Hot& h, uint16_t a) { return read(h, a); }
+  static constexpr bool fetch_covers(uint16_t) { return true; }
+  using Edge = MameBus;
   static Z80_INLINE void write(const Z80Hot&, uint16_t a, uint8_t v) { z80_write8(a, v); }
   static Z80_INLINE uint8_t in(uint16_t port) { return uint8_t(z80_port_read(port)); }
   static Z80_INLINE void out(uint16_t port, uint8_t v) { z80_port_write(port, v); }

@@ -317,6 +317,48 @@ TEST_F(Drz80Face, EndSliceInsideACallbackStopsAfterThatInstruction) {
   EXPECT_EQ(drz80_run(&ctx, 16 + 29), 16 + 29);
 }
 
+// The context is the truth between runs: a state load or the machine may
+// write any register field, and the next run must start from it. A run of
+// 0 T-states runs nothing, so each field must come back as it was written.
+TEST_F(Drz80Face, FieldsWrittenBetweenRunsAreWhatTheNextRunStartsFrom) {
+  start(0x0100, 0x1800, false, 1);
+  put(0x0100, {NOP});
+  drz80_run(&ctx, 4);
+  struct Field {
+    const char* name;
+    uint32_t DrZ80Context::*field;
+    uint32_t value;
+  };
+  const Field fields[] = {
+      {"A", &DrZ80Context::reg_a, 0x5Au << 24},        {"F", &DrZ80Context::reg_f, 0xFF},
+      {"BC", &DrZ80Context::reg_bc, 0x1234u << 16},    {"DE", &DrZ80Context::reg_de, 0x2345u << 16},
+      {"HL", &DrZ80Context::reg_hl, 0x3456u << 16},    {"IX", &DrZ80Context::reg_ix, 0x4567u << 16},
+      {"IY", &DrZ80Context::reg_iy, 0x5678u << 16},    {"I", &DrZ80Context::reg_i, 0x9Au << 24},
+      {"A'", &DrZ80Context::reg_a_alt, 0xA5u << 24},   {"F'", &DrZ80Context::reg_f_alt, 0x81},
+      {"BC'", &DrZ80Context::reg_bc_alt, 0x6789u << 16}, {"DE'", &DrZ80Context::reg_de_alt, 0x789Au << 16},
+      {"HL'", &DrZ80Context::reg_hl_alt, 0x89ABu << 16}, {"R", &DrZ80Context::reg_r, 0x85u << 24},
+      {"MEMPTR", &DrZ80Context::memptr, 0xBCDE},       {"q", &DrZ80Context::q, 0x28},
+  };
+  for (const Field& f : fields) {
+    ctx.*f.field = f.value;
+    EXPECT_EQ(drz80_run(&ctx, 0), 0) << f.name;
+    EXPECT_EQ(ctx.*f.field, f.value) << f.name;
+  }
+  // PC and SP are host addresses; IFF and IM are bytes.
+  ctx.pc = ctx.pc_base + 0x0ABC;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(flat_drz80_pc(ctx), 0x0ABC);
+  ctx.sp = ctx.sp_base + 0x1BCD;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(flat_drz80_sp(ctx), 0x1BCD);
+  ctx.iff = 2;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(ctx.iff, 2);
+  ctx.im = 2;
+  drz80_run(&ctx, 0);
+  EXPECT_EQ(ctx.im, 2);
+}
+
 // The direct area is an 8 KB buffer of its own (allocated to size, so the
 // sanitizer sees any access past either end); the callbacks reach flat_mem.
 class Drz80Bounds : public Drz80Face {
@@ -408,6 +450,47 @@ TEST_F(Drz80Bounds, StackAndCodeBeyondTheBufferGoThroughTheCallbacks) {
   EXPECT_EQ(flat_drz80_pc(ctx), 0x2001);
   std::vector<uint16_t> reads = flat_callback_reads;
   EXPECT_EQ(reads, (std::vector<uint16_t>{0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x2000}));
+}
+
+// Instructions near the end of the area: every byte below 0x2000 is read
+// directly and every byte from 0x2000 on through read8, whatever the
+// instruction's length and however many prefixes it carries.
+TEST_F(Drz80Bounds, InstructionsEndingAtOrPastTheAreasEnd) {
+  struct Case {
+    const char* what;
+    uint16_t at;
+    std::vector<uint8_t> inside;   // from `at` up to 0x1FFF
+    std::vector<uint8_t> outside;  // from 0x2000, through the callback
+    int32_t tstates;
+    uint32_t DrZ80Context::*reg;
+    uint32_t expected;             // the pair in bits 16-31
+    std::vector<uint16_t> reads;   // callback reads
+  };
+  const Case cases[] = {
+      {"LD IX,5678h from 0x1FFC, wholly inside", 0x1FFC, {0xDD, 0x21, 0x78, 0x56}, {}, 14,
+       &DrZ80Context::reg_ix, 0x5678, {}},
+      {"LD DE,5678h from 0x1FFD, wholly inside", 0x1FFD, {0x11, 0x78, 0x56}, {}, 10,
+       &DrZ80Context::reg_de, 0x5678, {}},
+      {"LD IX,5678h from 0x1FFD, last byte outside", 0x1FFD, {0xDD, 0x21, 0x78}, {0x56}, 14,
+       &DrZ80Context::reg_ix, 0x5678, {0x2000}},
+      {"FD FD DD 21: prefixes carry the operand past the end", 0x1FFB, {0xFD, 0xFD, 0xDD, 0x21, 0xCD},
+       {0xAB}, 22, &DrZ80Context::reg_ix, 0xABCD, {0x2000}},
+      {"DD ED 5B nn: LD DE,(1000h) behind a prefix, five bytes", 0x1FFC, {0xDD, 0xED, 0x5B, 0x00},
+       {0x10}, 24, &DrZ80Context::reg_de, 0x1234, {0x2000}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::copy(c.inside.begin(), c.inside.end(), ram.get() + c.at);
+    std::copy(c.outside.begin(), c.outside.end(), flat_mem + 0x2000);
+    ram[0x1000] = 0x34;
+    ram[0x1001] = 0x12;
+    place(c.at, 0x1800);
+    EXPECT_EQ(drz80_run(&ctx, c.tstates), c.tstates) << c.what;
+    EXPECT_EQ(ctx.*c.reg >> 16, c.expected) << c.what;
+    EXPECT_EQ(flat_callback_reads, c.reads) << c.what;
+    EXPECT_EQ(flat_drz80_pc(ctx), 0x2000 + c.outside.size()) << c.what;
+    EXPECT_TRUE(flat_writes.empty()) << c.what;
+  }
 }
 
 // The machine's DrZ80 reset: every field before the callbacks zeroed, F and

@@ -32,6 +32,7 @@
 #include "machine/machine.h"
 #include "platform/handheld/handheld.h"
 #include "tests/app/app_harness.h"
+#include "tests/frontend/expected_config.h"
 #include "tests/e2e/runner.h"
 
 namespace {
@@ -164,43 +165,9 @@ Panel expected_panel(const Expect& e, const std::vector<std::string>& messages, 
 }
 
 // ---------------------------------------------------------------------------
-// The configuration the program writes when it finds none: the header, then
-// for every key its description, its values and its default.
-
-std::string default_global_cfg() {
-  struct Row {
-    const char *key, *values, *value, *description;
-  };
-  static const Row rows[] = {
-      {"sound", "on/off", "off", "Sound on/off"},
-      {"samplerate", "8000, 11025, 22050, 44100", "11025", "Samplerate to use for audio"},
-      {"core", "cyclone/musashi", "cyclone", "Select core -  Cyclone or Musashi"},
-      {"z80", "off/mame/drz80", "mame", "Select Z80 emulation -  off, MAME or DrZ80"},
-      {"frameskip", "0..9", "3", "Frameskip"},
-      {"rotateright", "true/false", "false", "Rotate display right"},
-      {"key_a", "SDL keysym", "194", "'A' button"},
-      {"key_b", "SDL keysym", "195", "'B' button"},
-      {"key_c", "SDL keysym", "196", "'C' button"},
-      {"key_up", "SDL keysym", "273", "Up"},
-      {"key_down", "SDL keysym", "274", "Down"},
-      {"key_left", "SDL keysym", "276", "Left"},
-      {"key_right", "SDL keysym", "275", "Right"},
-      {"key_start", "SDL keysym", "13", "Start button"},
-      {"key_mode", "SDL keysym", "197", "Mode button"},
-      {"key_switch", "SDL keysym", "193", "Switch toolbar button"},
-      {"tapzone_1", "a,b,c,u,d,l,r", "abc", "TapZone 1"},
-      {"tapzone_2", "a,b,c,u,d,l,r", "ab", "TapZone 2"},
-      {"tapzone_3", "a,b,c,u,d,l,r", "bc", "TapZone 3"},
-      {"tapzone_4", "a,b,c,u,d,l,r", "a", "TapZone 4"},
-      {"tapzone_5", "a,b,c,u,d,l,r", "b", "TapZone 5"},
-      {"tapzone_6", "a,b,c,u,d,l,r", "c", "TapZone 6"},
-  };
-  std::string text = "# Quarvel/PocketPC configuration file\r\n\r\n";
-  for (const Row& r : rows)
-    text += std::string("# ") + r.description + "\r\n# values: " + r.values + "\r\n" + r.key + " = " + r.value +
-            "\r\n\r\n";
-  return text;
-}
+// Files the program leaves behind. The configuration it writes when it finds
+// none is expected_global_file(): the header, then every key with its
+// description, its values and its default.
 
 // The start counter the demo keeps in battery RAM (".srm", bytes 8 and 10).
 int32_t start_count(const AppDir& d) {
@@ -230,14 +197,14 @@ TEST(AppFirstStart, PictureMessagesConfigurationAndBatteryRam) {
   EXPECT_TRUE(same_panel(panel_read(d.path + "/r4.png"), expected_panel(want.at(4), FIRST_MESSAGES, false)));
   EXPECT_TRUE(same_panel(panel_read(d.path + "/r120.png"), expected_panel(want.at(120), {}, false)));
 
-  EXPECT_EQ(file_read(d.path + "/qvlpc.cfg"), default_global_cfg());
+  EXPECT_EQ(file_read(d.path + "/qvlpc.cfg"), expected_global_file());
   EXPECT_FALSE(file_exists(d.path + "/demo.cfg")) << "nothing writes the per-game file at exit";
   EXPECT_EQ(start_count(d), 1);
 
   const AppRun again = app_run(d, {d.cart}, line(30, "quit"));
   ASSERT_EQ(again.exit_status, 0) << again.err;
   EXPECT_EQ(start_count(d), 2);
-  EXPECT_EQ(file_read(d.path + "/qvlpc.cfg"), default_global_cfg()) << "a global file that reads is left alone";
+  EXPECT_EQ(file_read(d.path + "/qvlpc.cfg"), expected_global_file()) << "a global file that reads is left alone";
 }
 
 TEST(AppFirstStart, RelativeCartridgeFromElsewhere) {

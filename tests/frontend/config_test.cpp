@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontend/config.h"
+#include "tests/frontend/expected_config.h"
 
 namespace {
 
@@ -203,59 +204,10 @@ TEST_F(ConfTest, SetReplacesTheFirstMatchOrInsertsAtTheHead) {
   EXPECT_EQ(entries(conf_list).size(), 3u);
 }
 
-// The global table as documented: key, accepted values, default,
-// description.
-struct Row {
-  const char* key;
-  const char* values;
-  const char* default_value;
-  const char* description;
-};
-const Row GLOBAL_ROWS[] = {
-    {"sound", "on/off", "off", "Sound on/off"},
-    {"samplerate", "8000, 11025, 22050, 44100", "11025", "Samplerate to use for audio"},
-    {"core", "cyclone/musashi", "cyclone", "Select core -  Cyclone or Musashi"},
-    {"z80", "off/mame/drz80", "mame", "Select Z80 emulation -  off, MAME or DrZ80"},
-    {"frameskip", "0..9", "3", "Frameskip"},
-    {"rotateright", "true/false", "false", "Rotate display right"},
-    {"key_a", "SDL keysym", "194", "'A' button"},
-    {"key_b", "SDL keysym", "195", "'B' button"},
-    {"key_c", "SDL keysym", "196", "'C' button"},
-    {"key_up", "SDL keysym", "273", "Up"},
-    {"key_down", "SDL keysym", "274", "Down"},
-    {"key_left", "SDL keysym", "276", "Left"},
-    {"key_right", "SDL keysym", "275", "Right"},
-    {"key_start", "SDL keysym", "13", "Start button"},
-    {"key_mode", "SDL keysym", "197", "Mode button"},
-    {"key_switch", "SDL keysym", "193", "Switch toolbar button"},
-    {"tapzone_1", "a,b,c,u,d,l,r", "abc", "TapZone 1"},
-    {"tapzone_2", "a,b,c,u,d,l,r", "ab", "TapZone 2"},
-    {"tapzone_3", "a,b,c,u,d,l,r", "bc", "TapZone 3"},
-    {"tapzone_4", "a,b,c,u,d,l,r", "a", "TapZone 4"},
-    {"tapzone_5", "a,b,c,u,d,l,r", "b", "TapZone 5"},
-    {"tapzone_6", "a,b,c,u,d,l,r", "c", "TapZone 6"},
-};
-
-const std::string HEADER = "# Quarvel/PocketPC configuration file\r\n\r\n";
-
-// The global file: four lines per row, with the given values replacing
-// the defaults.
-std::string global_file(const std::vector<std::pair<std::string, std::string>>& values) {
-  std::string text = HEADER;
-  for (const Row& r : GLOBAL_ROWS) {
-    std::string value = r.default_value;
-    for (const auto& [k, v] : values)
-      if (k == r.key) value = v;
-    text += std::string("# ") + r.description + "\r\n# values: " + r.values + "\r\n" + r.key + " = " + value +
-            "\r\n\r\n";
-  }
-  return text;
-}
-
 // The per-game file: one line per key of the global table but rotateright.
 std::string rom_file(const std::vector<std::pair<std::string, std::string>>& values) {
-  std::string text = HEADER;
-  for (const Row& r : GLOBAL_ROWS) {
+  std::string text = EXPECTED_CFG_HEADER;
+  for (const ExpectedConfRow& r : EXPECTED_GLOBAL_ROWS) {
     if (std::string(r.key) == "rotateright") continue;
     std::string value = ".";
     for (const auto& [k, v] : values)
@@ -269,9 +221,9 @@ TEST_F(ConfTest, GlobalWriterFromAnEmptyList) {
   const std::string out = path("qvlpc.cfg");
   ASSERT_EQ(conf_save(out.c_str()), 0);
   const std::string text = read_file(out);
-  EXPECT_EQ(text, global_file({}));
+  EXPECT_EQ(text, expected_global_file({}));
   // Spot checks of the documented beginning and end.
-  const std::string begin = HEADER + "# Sound on/off\r\n# values: on/off\r\nsound = off\r\n\r\n";
+  const std::string begin = EXPECTED_CFG_HEADER + "# Sound on/off\r\n# values: on/off\r\nsound = off\r\n\r\n";
   const std::string end = "\r\n\r\n# TapZone 6\r\n# values: a,b,c,u,d,l,r\r\ntapzone_6 = c\r\n\r\n";
   ASSERT_GT(text.size(), begin.size() + end.size());
   EXPECT_EQ(text.substr(0, begin.size()), begin);
@@ -282,7 +234,7 @@ TEST_F(ConfTest, WritersTakeTheListsValues) {
   ASSERT_EQ(load_text("SOUND = on\nfoo = 1\nsound = off\nKEY_B = 7 # b\n").first, 0);
   const std::string global = path("qvlpc.cfg");
   ASSERT_EQ(conf_save(global.c_str()), 0);
-  EXPECT_EQ(read_file(global), global_file({{"sound", "on"}, {"key_b", "7 # b"}}));
+  EXPECT_EQ(read_file(global), expected_global_file({{"sound", "on"}, {"key_b", "7 # b"}}));
 
   write_file(path("game.cfg"), "Key_A = 13\nrotateright = true\n;x\n");
   ASSERT_EQ(romconf_load(path("game.cfg").c_str()), 0);

@@ -69,7 +69,7 @@ struct CycloneFace {
   // from: a run entered with the same ones keeps what it derived.
   static inline uintptr_t seen_base, seen_start, seen_end;
   // After fetch_base is set.
-  static void load_region() {
+  [[gnu::noinline]] static void load_region() {
     seen_base = fetch_base;
     seen_start = ctx->code_start;
     seen_end = ctx->code_end;
@@ -121,44 +121,73 @@ auto& st = CycloneFace::state;
 
 bool table_built;
 
+// The status bytes (sr_high, x_flag, flags) as store last wrote them. A run
+// entered with the same bytes in its context finds the flags they were
+// packed from still in the state (nothing else touches it between runs), so
+// they need not be unpacked again; whether the bytes came back from the same
+// context does not matter. Each byte is compared on its own: a wider read of
+// bytes just stored would wait for the stores to complete.
+bool status_stored;
+uint8_t stored_sr_high, stored_x_flag, stored_flags;
+
+bool status_as_stored(const CycloneContext* c) {
+  return status_stored && c->sr_high == stored_sr_high && c->x_flag == stored_x_flag && c->flags == stored_flags;
+}
+
+[[gnu::noinline]] void unpack_status(const CycloneContext* c) {
+  st.flag_t = (c->sr_high >> 7) & 1;
+  st.flag_s = (c->sr_high >> 5) & 1;
+  st.mask = c->sr_high & 7;
+  Core::set_flag_n((c->flags >> 3) & 1);
+  Core::set_flag_z((c->flags >> 2) & 1);
+  Core::set_flag_v(c->flags & 1);
+  st.flag_x = static_cast<uint8_t>((c->x_flag >> 1) & 1);
+  st.flag_c = static_cast<uint8_t>((c->flags >> 1) & 1);
+}
+
+// Both copy functions read everything they need before they write: the
+// context's byte fields may alias anything, so a read after a byte store
+// would be a reload.
 void load(CycloneContext* c) {
+  const uintptr_t pc = c->pc, code_base = c->code_base;
+  const uint32_t other_sp = c->other_sp, stopped = c->stopped;
+  const int32_t cycles = c->cycles;
   CycloneFace::ctx = c;
-  for (int i = 0; i < 8; ++i) {
-    st.d[i] = c->d[i];
-    st.a[i] = c->a[i];
-  }
-  st.other_sp = c->other_sp;
-  st.pc = static_cast<uint32_t>(c->pc - c->code_base);
-  CycloneFace::fetch_base = c->code_base;
-  if (c->code_base != CycloneFace::seen_base || c->code_start != CycloneFace::seen_start ||
+  std::memcpy(st.d, c->d, sizeof st.d);
+  std::memcpy(st.a, c->a, sizeof st.a);
+  st.other_sp = other_sp;
+  st.pc = static_cast<uint32_t>(pc - code_base);
+  st.stopped = stopped != 0;
+  st.cycles = cycles;
+  CycloneFace::fetch_base = code_base;
+  if (code_base != CycloneFace::seen_base || c->code_start != CycloneFace::seen_start ||
       c->code_end != CycloneFace::seen_end) {
     CycloneFace::load_region();
   }
   CycloneFace::set_fetch_limit(st.pc);
-  st.flag_t = (c->sr_high >> 7) & 1;
-  st.flag_s = (c->sr_high >> 5) & 1;
-  st.mask = c->sr_high & 7;
-  st.flag_x = (c->x_flag >> 1) & 1;
-  Core::set_flag_n((c->flags >> 3) & 1);
-  Core::set_flag_z((c->flags >> 2) & 1);
-  st.flag_c = (c->flags >> 1) & 1;
-  Core::set_flag_v(c->flags & 1);
-  st.stopped = c->stopped != 0;
-  st.cycles = c->cycles;
+  if (!status_as_stored(c)) unpack_status(c);
 }
 
 void store(CycloneContext* c) {
-  for (int i = 0; i < 8; ++i) {
-    c->d[i] = st.d[i];
-    c->a[i] = st.a[i];
-  }
-  c->other_sp = st.other_sp;
-  c->pc = CycloneFace::fetch_base + st.pc;
-  c->sr_high = static_cast<uint8_t>((st.flag_t << 7) | (st.flag_s << 5) | st.mask);
-  c->x_flag = static_cast<uint8_t>(st.flag_x << 1);
-  c->flags = static_cast<uint8_t>((Core::flag_n() << 3) | (Core::flag_z() << 2) | (st.flag_c << 1) | Core::flag_v());
-  c->stopped = st.stopped;
-  c->cycles = st.cycles;
+  const uint32_t sr_high = (st.flag_t << 7) | (st.flag_s << 5) | st.mask;
+  const uint32_t x_flag = uint32_t{st.flag_x} << 1;
+  const uint32_t flags = (Core::flag_n() << 3) | (Core::flag_z() << 2) | (uint32_t{st.flag_c} << 1) | Core::flag_v();
+  const uintptr_t pc = CycloneFace::fetch_base + st.pc;
+  const uint32_t other_sp = st.other_sp, stopped = st.stopped;
+  const int32_t cycles = st.cycles;
+  std::memcpy(c->d, st.d, sizeof c->d);
+  std::memcpy(c->a, st.a, sizeof c->a);
+  c->other_sp = other_sp;
+  c->pc = pc;
+  c->stopped = stopped;
+  c->cycles = cycles;
+  status_stored = true;
+  stored_sr_high = static_cast<uint8_t>(sr_high);
+  stored_x_flag = static_cast<uint8_t>(x_flag);
+  stored_flags = static_cast<uint8_t>(flags);
+  c->sr_high = static_cast<uint8_t>(sr_high);
+  c->x_flag = static_cast<uint8_t>(x_flag);
+  c->flags = static_cast<uint8_t>(flags);
 }
 
 }  // namespace

@@ -379,6 +379,53 @@ TEST(CycloneBudget, OvershootZeroAndNegativeBudgets) {
   }
 }
 
+// --- Cyclone status between runs -------------------------------------------
+
+// A run finds the status bytes the caller left in the context, whether the
+// caller changed them since the last run or another context ran between.
+TEST(CycloneStatus, FlagsTheCallerWroteOrAnotherContextLeftAreTakenUp) {
+  constexpr uint32_t OTHER = 0x2000;
+  clear_memory();
+  poke_words(CODE, {0x4A40, 0x6702, 0x7201, 0x4E71});  // tst.w d0; beq.s +2; moveq #1,d1; nop
+  poke_words(OTHER, {0x7401});                          // moveq #1,d2 (Z clear)
+  struct Case {
+    const char* what;
+    uint32_t d0;        // tst.w sets Z from it
+    int set_z;          // -1: leave the flags, 0/1: the caller writes Z between the runs
+    bool other_runs;    // another context runs between the two
+    uint32_t d1;        // 0 when BEQ was taken
+  };
+  const Case cases[] = {
+      {"Z from the first run", 0, -1, false, 0},
+      {"Z clear from the first run", 1, -1, false, 1},
+      {"Z set by the caller", 1, 1, false, 0},
+      {"Z cleared by the caller", 0, 0, false, 1},
+      {"another context ran between", 0, -1, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Regs r = supervisor_at(CODE, 0x2700);
+    r.d[0] = c.d0;
+    put(CYCLONE, r);
+    step(CYCLONE);  // tst.w d0
+    if (c.set_z >= 0) cyc.flags = static_cast<uint8_t>((cyc.flags & ~4u) | (c.set_z ? 4u : 0u));
+    if (c.other_runs) {
+      CycloneContext other;
+      flat_cyclone_setup(&other);
+      other.sr_high = 0x27;
+      other.a[7] = SSP;
+      other.pc = other.code_base + OTHER;
+      other.cycles = 0;
+      cyclone_run(&other);
+      EXPECT_EQ(other.d[2], 1u);
+      EXPECT_EQ(other.flags & 4u, 0u);
+    }
+    step(CYCLONE);  // beq.s
+    step(CYCLONE);  // moveq #1,d1 or nop
+    EXPECT_EQ(cyc.d[1], c.d1);
+  }
+}
+
 // --- Cyclone code region -------------------------------------------------
 
 std::vector<uint32_t> fetched;

@@ -121,17 +121,18 @@ auto& st = CycloneFace::state;
 
 bool table_built;
 
-// The status bytes (sr_high, x_flag, flags) as store last wrote them. A run
-// entered with the same bytes in its context finds the flags they were
-// packed from still in the state (nothing else touches it between runs), so
-// they need not be unpacked again; whether the bytes came back from the same
-// context does not matter. Each byte is compared on its own: a wider read of
-// bytes just stored would wait for the stores to complete.
-bool status_stored;
-uint8_t stored_sr_high, stored_x_flag, stored_flags;
+// The status bytes (sr_high, x_flag, flags) that packing the state's flags
+// gives, as store last wrote them. A run entered with the same bytes in its
+// context finds the flags they were packed from still in the state (nothing
+// else touches it between runs), so they need not be unpacked again;
+// whether the bytes came back from the same context does not matter. Before
+// the first run they are what the zeroed state packs to (Z set, since
+// z_value is 0). Each byte is compared on its own: a wider read of bytes
+// just stored would wait for the stores to complete.
+uint8_t stored_sr_high = 0, stored_x_flag = 0, stored_flags = 0x04;
 
 bool status_as_stored(const CycloneContext* c) {
-  return status_stored && c->sr_high == stored_sr_high && c->x_flag == stored_x_flag && c->flags == stored_flags;
+  return c->sr_high == stored_sr_high && c->x_flag == stored_x_flag && c->flags == stored_flags;
 }
 
 [[gnu::noinline]] void unpack_status(const CycloneContext* c) {
@@ -181,7 +182,6 @@ void store(CycloneContext* c) {
   c->pc = pc;
   c->stopped = stopped;
   c->cycles = cycles;
-  status_stored = true;
   stored_sr_high = static_cast<uint8_t>(sr_high);
   stored_x_flag = static_cast<uint8_t>(x_flag);
   stored_flags = static_cast<uint8_t>(flags);

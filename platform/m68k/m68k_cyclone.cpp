@@ -198,7 +198,8 @@ void cyclone_run(CycloneContext* context) {
     table_built = true;
   }
   load(context);
-  Core::check_interrupt();
+  // Level 0 is never taken: the common entry tests one byte.
+  if (context->irq_level & 7) Core::check_interrupt();
   if (st.stopped) {
     st.cycles = 0;
   } else {

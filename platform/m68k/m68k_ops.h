@@ -692,14 +692,18 @@ template <class F, int CC> M68K_INLINE void op_dbcc(uint32_t op) {
     s.pc += 2;
     return;
   }
+  // The counter is the register's low word. While it is not 0 the
+  // decrement borrows nothing from the upper word, so the whole register
+  // is decremented; from 0 it wraps to 0xFFFF and the loop ends.
   uint32_t ry = op & 7;
-  uint32_t count = (s.d[ry] - 1) & 0xFFFF;
-  C::template set_dn<2>(ry, count);
-  if (count != 0xFFFF) {
+  uint32_t d = s.d[ry];
+  if (d & 0xFFFF) {
+    s.d[ry] = d - 1;
     C::use(10);
     uint32_t base = s.pc;
     C::branch(base + C::template sext<2>(C::fetch16()));
   } else {
+    s.d[ry] = d | 0xFFFF;
     C::use(14);
     s.pc += 2;
   }

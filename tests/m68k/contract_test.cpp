@@ -670,6 +670,32 @@ TEST(RegisterArithmetic, ByteAndWordFormsKeepTheUpperBitsAndFlagTheOperandAlone)
   }
 }
 
+// DBcc counts in the register's low word: the upper word stays as it is
+// when the count runs out from 0 to 0xFFFF.
+TEST(RegisterArithmetic, DbraCountsTheLowWordAlone) {
+  const struct {
+    uint32_t d3, d3_after;
+    uint32_t pc_after;
+  } rows[] = {
+      {0xABCD0001, 0xABCD0000, CODE + 2 + 0x10},  // counts down to 0: branches
+      {0x12340000, 0x1234FFFF, CODE + 4},         // ran out: falls through
+      {0x00010000, 0x0001FFFF, CODE + 4},
+  };
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const auto& row : rows) {
+      clear_memory();
+      poke_words(CODE, {0x51CB, 0x0010});  // DBF D3,*+0x12
+      Regs r = supervisor_at(CODE, 0x2700);
+      r.d[3] = row.d3;
+      put(f, r);
+      step(f);
+      Regs after = get(f);
+      EXPECT_EQ(after.d[3], row.d3_after) << face_name(f) << " D3 " << std::hex << row.d3;
+      EXPECT_EQ(after.pc, row.pc_after) << face_name(f) << " D3 " << std::hex << row.d3;
+    }
+  }
+}
+
 // --- one program on both faces -------------------------------------------
 
 std::vector<uint8_t> read_program() {

@@ -182,9 +182,9 @@ struct Cpu {
   // overflow term V, with no shifts after the operation, and bits above the
   // size in an operand fall out of the shift. Results are returned
   // top-aligned; from_top brings one down to be written back. Without X the
-  // carry is a compare that the host takes from the add or subtract itself;
-  // with X it is bit 32 of a 64-bit sum, X entering at the operand's lowest
-  // bit.
+  // carry is a compare (a sum that wrapped is below a; a borrow when b
+  // exceeds a), one set-on-condition after the add or subtract; with X it
+  // is bit 32 of a 64-bit sum, X entering at the operand's lowest bit.
   template <int S> M68K_INLINE static uint32_t from_top(uint32_t r) { return r >> (32 - SIZE_BITS<S>); }
   // a and b top-aligned, b's bits below the size 0: whatever a holds there
   // comes through to the result unchanged and into none of C, V and N (Z

@@ -1,6 +1,7 @@
 // Contract tests of the two 68000 engine faces: interrupt timing, STOP and
 // wake-up, the cycle count seen from inside a bus callback, the Cyclone
-// budget and overshoot, the TAS rule, and one program run on both faces.
+// budget and overshoot, the TAS rule, byte and word arithmetic on a data
+// register, and one program run on both faces.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -654,6 +655,91 @@ TEST(Tas, MemoryFormsSetFlagsAndWriteNothingOnBothFaces) {
     step(f);
     EXPECT_EQ(get(f).d[0], 0x12345680u) << face_name(f);
     EXPECT_EQ(get(f).sr & 0x1F, 0x04u) << face_name(f);
+  }
+}
+
+// --- byte and word arithmetic on a data register ---------------------------
+
+// One instruction with D3 as destination and D6 as source. The cases put a
+// carry, a borrow or a zero result at the operand's edge with other bits
+// above it, where a register form would go wrong if it let those bits into
+// the flags or the operation into them.
+struct RegisterRow {
+  const char* form;
+  std::vector<uint16_t> code;
+  uint32_t d3, d6;
+  uint32_t sr;         // before; the CCR after is in ccr
+  uint32_t d3_after;
+  uint32_t ccr;        // X N Z V C
+};
+
+TEST(RegisterArithmetic, ByteAndWordFormsKeepTheUpperBitsAndFlagTheOperandAlone) {
+  const RegisterRow rows[] = {
+      {"SUB.W D6,D3 equal words", {0x9646}, 0x12340005, 0xABCD0005, 0x2700, 0x12340000, 0x04},
+      {"SUB.W D6,D3 overflow", {0x9646}, 0x00008000, 0x00000001, 0x2700, 0x00007FFF, 0x02},
+      {"SUB.B D6,D3 borrow", {0x9606}, 0xFFFFFF00, 0x00000001, 0x2700, 0xFFFFFFFF, 0x19},
+      {"ADD.W D6,D3 carry to 0", {0xD646}, 0x1234FFFF, 0x00000001, 0x2700, 0x12340000, 0x15},
+      {"ADD.B D6,D3 overflow", {0xD606}, 0x7F7F7F7F, 0x00000001, 0x2700, 0x7F7F7F80, 0x0A},
+      {"CMP.W D6,D3 equal words", {0xB646}, 0x12345678, 0xFFFF5678, 0x2710, 0x12345678, 0x14},
+      {"CMP.W D6,D3 borrow", {0xB646}, 0xFFFF0001, 0x00000002, 0x2700, 0xFFFF0001, 0x09},
+      {"ADDQ.B #1,D3 carry to 0", {0x5203}, 0x123456FF, 0, 0x2700, 0x12345600, 0x15},
+      {"SUBQ.W #1,D3 borrow", {0x5343}, 0xABCD0000, 0, 0x2700, 0xABCDFFFF, 0x19},
+      {"AND.W D6,D3 to 0", {0xC646}, 0xFFFF00FF, 0x0000FF00, 0x2713, 0xFFFF0000, 0x14},
+      {"OR.B D6,D3 negative", {0x8606}, 0x12345600, 0x00000080, 0x2700, 0x12345680, 0x08},
+      {"EOR.W D6,D3 to 0", {0xBD43}, 0x2222AAAA, 0x1111AAAA, 0x2700, 0x22220000, 0x04},
+      {"ANDI.W #0,D3", {0x0243, 0x0000}, 0xFFFFFFFF, 0, 0x2700, 0xFFFF0000, 0x04},
+      {"NEG.W D3 of 0", {0x4443}, 0x56780000, 0, 0x2711, 0x56780000, 0x04},
+      {"NEG.W D3 of 0x8000", {0x4443}, 0x56788000, 0, 0x2700, 0x56788000, 0x1B},
+      {"ADDX.W D6,D3 carry to 0 keeps Z", {0xD746}, 0x1234FFFF, 0x00000000, 0x2714, 0x12340000, 0x15},
+      {"SUBX.B D6,D3 borrow to 0, Z stays clear", {0x9706}, 0xAABBCC00, 0x000000FF, 0x2710, 0xAABBCC00, 0x11},
+      {"NEGX.B D3 of 0 with X", {0x4003}, 0x12345600, 0, 0x2714, 0x123456FF, 0x19},
+  };
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const RegisterRow& row : rows) {
+      clear_memory();
+      uint32_t a = CODE;
+      for (uint16_t w : row.code) {
+        flat_poke16(a, w);
+        a += 2;
+      }
+      Regs r = supervisor_at(CODE, row.sr);
+      r.d[3] = row.d3;
+      r.d[6] = row.d6;
+      put(f, r);
+      step(f);
+      Regs after = get(f);
+      SCOPED_TRACE(std::string(face_name(f)) + " " + row.form);
+      EXPECT_EQ(after.d[3], row.d3_after);
+      EXPECT_EQ(after.d[6], row.d6);
+      EXPECT_EQ(after.sr & 0x1F, row.ccr);
+      EXPECT_EQ(after.pc, a);
+    }
+  }
+}
+
+// DBcc counts in the register's low word: the upper word stays as it is
+// when the count runs out from 0 to 0xFFFF.
+TEST(RegisterArithmetic, DbraCountsTheLowWordAlone) {
+  const struct {
+    uint32_t d3, d3_after;
+    uint32_t pc_after;
+  } rows[] = {
+      {0xABCD0001, 0xABCD0000, CODE + 2 + 0x10},  // counts down to 0: branches
+      {0x12340000, 0x1234FFFF, CODE + 4},         // ran out: falls through
+      {0x00010000, 0x0001FFFF, CODE + 4},
+  };
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const auto& row : rows) {
+      clear_memory();
+      poke_words(CODE, {0x51CB, 0x0010});  // DBF D3,*+0x12
+      Regs r = supervisor_at(CODE, 0x2700);
+      r.d[3] = row.d3;
+      put(f, r);
+      step(f);
+      Regs after = get(f);
+      EXPECT_EQ(after.d[3], row.d3_after) << face_name(f) << " D3 " << std::hex << row.d3;
+      EXPECT_EQ(after.pc, row.pc_after) << face_name(f) << " D3 " << std::hex << row.d3;
+    }
   }
 }
 

@@ -1,12 +1,14 @@
 // Contract tests of the two 68000 engine faces: interrupt timing, STOP and
 // wake-up, the cycle count seen from inside a bus callback, the Cyclone
 // budget and overshoot, the TAS rule, byte and word arithmetic on a data
-// register, and one program run on both faces.
+// register, MOVE between a data register and the indexed mode for every
+// register pair, and one program run on both faces.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/m68k/flat_memory.h"
@@ -739,6 +741,90 @@ TEST(RegisterArithmetic, DbraCountsTheLowWordAlone) {
       Regs after = get(f);
       EXPECT_EQ(after.d[3], row.d3_after) << face_name(f) << " D3 " << std::hex << row.d3;
       EXPECT_EQ(after.pc, row.pc_after) << face_name(f) << " D3 " << std::hex << row.d3;
+    }
+  }
+}
+
+// --- MOVE between a data register and the indexed mode ---------------------
+
+// Every opcode of these forms has a handler of its own with its register
+// numbers built in, so every An/Dn pair of every size is run: a slip in one
+// copy shows as a wrong register, address or value.
+struct IndexedSize {
+  const char* name;
+  int bytes;
+  uint16_t size_bits;  // MOVE's size field, bits 13-12
+  int cycles;          // the load and the store alike
+};
+
+uint8_t load_pattern(uint32_t address) { return static_cast<uint8_t>(address ^ 0xC3); }
+
+TEST(IndexedMove, EveryRegisterPairLoadsAndStoresOnBothFaces) {
+  const IndexedSize sizes[] = {{"B", 1, 0x1000, 14}, {"W", 2, 0x3000, 14}, {"L", 4, 0x2000, 18}};
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const IndexedSize& z : sizes) {
+      const uint32_t mask = z.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * z.bytes)) - 1;
+      for (int an = 0; an < 8; ++an) {
+        for (int dn = 0; dn < 8; ++dn) {
+          SCOPED_TRACE(std::string(face_name(f)) + " MOVE." + z.name + " A" + std::to_string(an) + " D" +
+                       std::to_string(dn));
+          Regs r = supervisor_at(CODE, 0x2713);  // X, V and C set
+          for (uint32_t i = 0; i < 8; ++i) {
+            r.d[i] = 0x80604020u + 0x02020202u * i;  // low words 0x4020-0x4E2E: positive indexes
+            r.a[i] = 0x2000u + 0x100u * i;
+          }
+
+          // MOVE.z -2(An,Dx.W),Dn with x = n + 3.
+          const int xl = (dn + 3) & 7;
+          const uint32_t from = r.a[an] + (r.d[xl] & 0xFFFF) - 2;
+          clear_memory();
+          uint32_t v = 0;
+          for (int b = 0; b < z.bytes; ++b) {
+            const uint32_t address = from + static_cast<uint32_t>(b);
+            flat_poke8(address, load_pattern(address));
+            v = (v << 8) | load_pattern(address);
+          }
+          poke_words(CODE, {static_cast<uint16_t>(z.size_bits | dn << 9 | 0x30 | an),
+                            static_cast<uint16_t>(xl << 12 | 0xFE)});
+          put(f, r);
+          EXPECT_EQ(step(f), z.cycles) << "load";
+          Regs want = r;
+          want.d[dn] = (r.d[dn] & ~mask) | v;
+          const uint32_t msb = 1u << (8 * z.bytes - 1);
+          Regs after = get(f);
+          for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(after.d[i], want.d[i]) << "load, D" << i;
+            EXPECT_EQ(after.a[i], want.a[i]) << "load, A" << i;
+          }
+          EXPECT_EQ(after.pc, CODE + 4) << "load";
+          EXPECT_EQ(after.sr, 0x2710u | ((v & msb) ? 0x08u : 0u) | (v == 0 ? 0x04u : 0u)) << "load";
+          EXPECT_TRUE(flat_writes.empty()) << "load";
+
+          // MOVE.z Dn,6(An,Ax.L) with x = n + 5.
+          const int xs = (an + 5) & 7;
+          const uint32_t to = r.a[an] + r.a[xs] + 6;
+          clear_memory();
+          poke_words(CODE, {static_cast<uint16_t>(z.size_bits | an << 9 | 0x180 | dn),
+                            static_cast<uint16_t>(0x8800 | xs << 12 | 0x06)});
+          put(f, r);
+          EXPECT_EQ(step(f), z.cycles) << "store";
+          after = get(f);
+          std::vector<uint32_t> written;
+          for (int b = 0; b < z.bytes; ++b) {
+            const uint32_t address = to + static_cast<uint32_t>(b);
+            written.push_back(address);
+            EXPECT_EQ(flat_peek8(address), static_cast<uint8_t>(r.d[dn] >> (8 * (z.bytes - 1 - b)))) << "store";
+          }
+          EXPECT_EQ(flat_writes, written) << "store";
+          for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(after.d[i], r.d[i]) << "store, D" << i;
+            EXPECT_EQ(after.a[i], r.a[i]) << "store, A" << i;
+          }
+          EXPECT_EQ(after.pc, CODE + 4) << "store";
+          const uint32_t stored = r.d[dn] & mask;
+          EXPECT_EQ(after.sr, 0x2710u | ((stored & msb) ? 0x08u : 0u) | (stored == 0 ? 0x04u : 0u)) << "store";
+        }
+      }
     }
   }
 }

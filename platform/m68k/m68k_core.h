@@ -133,6 +133,16 @@ struct Cpu {
     s.pc = address;
     Face::rebase_branch(address);
   }
+  // A relative branch by the sign-extended word at the PC, counted from that
+  // word's address (Bcc.W, BRA.W, DBcc). The face may take it whole when it
+  // can read the word and keep its region without further work; otherwise
+  // the word is fetched as any other.
+  M68K_INLINE static void branch_by_word() {
+    uint32_t base = s.pc;
+    if (Face::branch_by_word(base)) return;
+    uint32_t disp = sext<2>(fetch16());
+    branch(base + disp);
+  }
   static void use(int n) { s.cycles -= n; }
 
   // --- status register -----------------------------------------------

@@ -73,6 +73,16 @@ M68K_INLINE uint32_t register_by_number(const CpuState& state, uint32_t n) {
   return v;
 }
 
+// A relative branch by the word at pc with the word fetched as any other:
+// the PC is past it during the fetch, then at the target, which the face
+// may rebase to. For a face's branch_by_word.
+template <class Face> M68K_INLINE void branch_by_fetched_word(uint32_t pc) {
+  Face::state.pc = pc + 2;
+  uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Face::fetch16(pc))));
+  Face::state.pc = target;
+  Face::rebase_branch(target);
+}
+
 template <int S> constexpr uint32_t SIZE_MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t SIZE_MSB = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
 template <int S> constexpr int SIZE_BITS = S * 8;
@@ -134,15 +144,9 @@ struct Cpu {
     Face::rebase_branch(address);
   }
   // A relative branch by the sign-extended word at the PC, counted from that
-  // word's address (Bcc.W, BRA.W, DBcc). The face may take it whole when it
-  // can read the word and keep its region without further work; otherwise
-  // the word is fetched as any other.
-  M68K_INLINE static void branch_by_word() {
-    uint32_t base = s.pc;
-    if (Face::branch_by_word(base)) return;
-    uint32_t disp = sext<2>(fetch16());
-    branch(base + disp);
-  }
+  // word's address (Bcc.W, BRA.W, DBcc): the face reads the word and moves
+  // the PC, so that it can do both at once where its fetch allows.
+  M68K_INLINE static void branch_by_word() { Face::branch_by_word(s.pc); }
   static void use(int n) { s.cycles -= n; }
 
   // --- status register -----------------------------------------------

@@ -100,13 +100,20 @@ struct CycloneFace {
   // Bcc.W, BRA.W and DBcc taken: a displacement word below fetch_limit is
   // read through the pointer, and a target inside the region needs nothing
   // more than the new PC (fetch_limit stays, as in rebase_branch). Anything
-  // else goes the common way: the word through fetch16, then rebase_branch.
-  static bool branch_by_word(uint32_t pc) {
-    if (pc >= fetch_limit) return false;
-    uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(read_host(pc))));
-    if (!in_region(target)) return false;
-    state.pc = target;
-    return true;
+  // else is fetched as any other word, out of line so that this path keeps
+  // no register across a call.
+  static void branch_by_word(uint32_t pc) {
+    if (pc < fetch_limit) {
+      uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(read_host(pc))));
+      if (in_region(target)) {
+        state.pc = target;
+        return;
+      }
+    }
+    branch_by_word_outside(pc);
+  }
+  [[gnu::noinline]] static void branch_by_word_outside(uint32_t pc) {
+    m68k_core::branch_by_fetched_word<CycloneFace>(pc);
   }
   static uint32_t pending_level() { return ctx->irq_level & 7; }
   static void irq_taken() { ctx->irq_level = 0; }

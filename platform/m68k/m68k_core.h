@@ -137,8 +137,8 @@ struct Cpu {
     s.pc = address;
     Face::rebase(address);
   }
-  // A relative branch (Bcc, BRA, DBcc): the face may keep its code region
-  // when the target lies inside it.
+  // A relative branch by a displacement already in hand (Bcc.S, BRA.S): the
+  // face may keep its code region when the target lies inside it.
   static void branch(uint32_t address) {
     s.pc = address;
     Face::rebase_branch(address);

@@ -629,8 +629,9 @@ template <class F, int CC> void op_bcc(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
   uint32_t disp = op & 0xFF;
-  // The displacement word is read whether or not the branch is taken; the
-  // cycles are charged after it, as the bus callbacks see them.
+  // The displacement word is read whether or not the branch is taken, and
+  // before the cycles are charged: a bus callback made for it sees the count
+  // as it stood before the instruction.
   if (disp == 0) {
     if (C::template cond<CC>()) {
       C::branch_by_word();

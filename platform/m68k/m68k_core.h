@@ -20,7 +20,6 @@
 // the instruction.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -61,17 +60,6 @@ struct CpuState {
   uint32_t stopped;     // 1 while halted by STOP
   uint8_t flag_x;
 };
-
-// D0-D7 and A0-A7 by one number, 0-15, as an index extension word names
-// them. The two arrays lie back to back, so the register is read from the
-// record's bytes with one load and no test of which array it is in.
-static_assert(std::is_standard_layout_v<CpuState> && std::is_trivially_copyable_v<CpuState>);
-static_assert(offsetof(CpuState, a) == offsetof(CpuState, d) + sizeof(CpuState::d));
-M68K_INLINE uint32_t register_by_number(const CpuState& state, uint32_t n) {
-  uint32_t v;
-  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&state) + offsetof(CpuState, d) + (n & 15) * 4, 4);
-  return v;
-}
 
 // A relative branch by the word at pc with the word fetched as any other:
 // the PC is past it during the fetch, then at the target, which the face
@@ -273,7 +261,8 @@ struct Cpu {
   // 8-bit displacement in the low byte.
   static uint32_t index_address(uint32_t base) {
     uint32_t ext = fetch16();
-    uint32_t xv = register_by_number(s, (ext >> 12) & 15);
+    uint32_t xr = (ext >> 12) & 15;
+    uint32_t xv = xr < 8 ? s.d[xr] : s.a[xr - 8];
     if (!(ext & 0x800)) xv = sext<2>(xv);
     return base + sext<1>(ext) + xv;
   }

@@ -61,6 +61,16 @@ struct CpuState {
   uint8_t flag_x;
 };
 
+// A relative branch by the word at pc with the word fetched as any other:
+// the PC is past it during the fetch, then at the target, which the face
+// may rebase to. For a face's branch_by_word.
+template <class Face> M68K_INLINE void branch_by_fetched_word(uint32_t pc) {
+  Face::state.pc = pc + 2;
+  uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Face::fetch16(pc))));
+  Face::state.pc = target;
+  Face::rebase_branch(target);
+}
+
 template <int S> constexpr uint32_t SIZE_MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t SIZE_MSB = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
 template <int S> constexpr int SIZE_BITS = S * 8;
@@ -115,12 +125,16 @@ struct Cpu {
     s.pc = address;
     Face::rebase(address);
   }
-  // A relative branch (Bcc, BRA, DBcc): the face may keep its code region
-  // when the target lies inside it.
+  // A relative branch by a displacement already in hand (Bcc.S, BRA.S): the
+  // face may keep its code region when the target lies inside it.
   static void branch(uint32_t address) {
     s.pc = address;
     Face::rebase_branch(address);
   }
+  // A relative branch by the sign-extended word at the PC, counted from that
+  // word's address (Bcc.W, BRA.W, DBcc): the face reads the word and moves
+  // the PC, so that it can do both at once where its fetch allows.
+  M68K_INLINE static void branch_by_word() { Face::branch_by_word(s.pc); }
   static void use(int n) { s.cycles -= n; }
 
   // --- status register -----------------------------------------------

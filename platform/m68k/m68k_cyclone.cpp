@@ -27,11 +27,10 @@ struct CycloneFace {
   // so that a PC below it cannot wrap round past 0), or 0 when the region
   // does not lie within the 32-bit address space.
   static inline uint32_t region_limit;
-  static inline uint32_t limit_start;  // region_start while region_limit is not 0
-  static inline uint32_t limit_span;   // region_limit - limit_start, or 0
   // region_limit while the PC has been at or above region_start since it was
   // last set (the PC only grows between jumps and branches), else 0. A PC
   // below it is inside the region, so a sequential fetch tests only this.
+  // 0 is always safe: the next fetch then sets it again.
   static inline uint32_t fetch_limit;
   static constexpr bool CHECK_AFTER_SR_WRITE = true;
 
@@ -78,8 +77,6 @@ struct CycloneFace {
     uintptr_t end = region_start + code_span;
     if (code_span == 0 || region_start > 0xFFFFFFFEu || end < region_start) region_limit = 0;
     else region_limit = static_cast<uint32_t>(end > 0xFFFFFFFEu ? 0xFFFFFFFEu : end);
-    limit_start = region_limit ? static_cast<uint32_t>(region_start) : 0;
-    limit_span = region_limit ? region_limit - limit_start : 0;
   }
   [[gnu::noinline]] static void rebase(uint32_t pc) {
     if (ctx->rebase_pc) {
@@ -93,11 +90,30 @@ struct CycloneFace {
   // A relative branch that lands inside the current region keeps it: asked
   // again, rebase_pc would hand back the same region with the same
   // code_base, so the call is saved. Jumps, calls, returns and exceptions
-  // still rebase.
+  // still rebase. fetch_limit stays as it is: it is 0 or region_limit, and
+  // either is right for a PC at or above region_start (a target in the
+  // region's top word is not below region_limit, so its fetch takes the full
+  // test).
   static void rebase_branch(uint32_t pc) {
-    if (pc - limit_start < limit_span) fetch_limit = region_limit;
-    else if (!in_region(pc)) rebase(pc);
-    else fetch_limit = 0;  // the region's top word, above region_limit
+    if (!in_region(pc)) rebase(pc);
+  }
+  // Bcc.W, BRA.W and DBcc taken: a displacement word below fetch_limit is
+  // read through the pointer, and a target inside the region needs nothing
+  // more than the new PC (fetch_limit stays, as in rebase_branch). Anything
+  // else is fetched as any other word, out of line so that this path keeps
+  // no register across a call.
+  static void branch_by_word(uint32_t pc) {
+    if (pc < fetch_limit) {
+      uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(read_host(pc))));
+      if (in_region(target)) {
+        state.pc = target;
+        return;
+      }
+    }
+    branch_by_word_outside(pc);
+  }
+  [[gnu::noinline]] static void branch_by_word_outside(uint32_t pc) {
+    m68k_core::branch_by_fetched_word<CycloneFace>(pc);
   }
   static uint32_t pending_level() { return ctx->irq_level & 7; }
   static void irq_taken() { ctx->irq_level = 0; }

@@ -656,16 +656,23 @@ template <class F, int M> void op_nbcd(uint32_t op) {
 template <class F, int CC> void op_bcc(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
-  uint32_t base = s.pc;
   uint32_t disp = op & 0xFF;
-  bool word = disp == 0;
-  if (word) disp = C::template sext<2>(C::fetch16());
-  else disp = C::template sext<1>(disp);
-  if (C::template cond<CC>()) {
+  // The displacement word is read whether or not the branch is taken, and
+  // before the cycles are charged: a bus callback made for it sees the count
+  // as it stood before the instruction.
+  if (disp == 0) {
+    if (C::template cond<CC>()) {
+      C::branch_by_word();
+      C::use(10);
+    } else {
+      C::fetch16();
+      C::use(12);
+    }
+  } else if (C::template cond<CC>()) {
     C::use(10);
-    C::branch(base + disp);
+    C::branch(s.pc + C::template sext<1>(disp));
   } else {
-    C::use(word ? 12 : 8);
+    C::use(8);
   }
 }
 
@@ -700,8 +707,7 @@ template <class F, int CC> M68K_INLINE void op_dbcc(uint32_t op) {
   if (d & 0xFFFF) {
     s.d[ry] = d - 1;
     C::use(10);
-    uint32_t base = s.pc;
-    C::branch(base + C::template sext<2>(C::fetch16()));
+    C::branch_by_word();
   } else {
     s.d[ry] = d | 0xFFFF;
     C::use(14);

@@ -573,6 +573,52 @@ TEST(CycloneRegion, RelativeBranchesInsideTheRegionKeepItEverythingElseRebases) 
   }
 }
 
+TEST(CycloneRegion, DbraAcrossTheRegionsEdgesReadsEachWordFromWhereItLies) {
+  // A taken DBRA whose displacement word or whose target lies on the other
+  // side of the region's edge, in one run: words outside the 8-byte buffer
+  // come through fetch16 and words inside it through the pointer (the flat
+  // memory behind the buffer holds moveq #99 to show a wrong source), and
+  // no branch here rebases.
+  struct Case {
+    const char* what;
+    uint32_t region_at;
+    std::vector<uint16_t> region;  // the buffer's four words
+    std::vector<uint16_t> flat;    // the flat memory's words from CODE on
+    int32_t budget;                // one cycle short of the program's time
+    std::vector<uint32_t> fetched;
+    uint32_t d0, d1, pc;
+  };
+  const Case cases[] = {
+      // moveq #2,d0; nop; nop; dbra d0 with its displacement (-6, back to
+      // the first nop) past the region's end; then addq.l #1,d1. Two taken
+      // branches (10 cycles each) and an expired one (14).
+      {"the displacement word past the region's end", CODE,
+       {0x7002, 0x4E71, 0x4E71, 0x51C8}, {0x7063, 0x7063, 0x7063, 0x7063, 0xFFFA, 0x5281},
+       4 + 3 * (4 + 4) + 2 * 10 + 14 + 8 - 1, {CODE + 8, CODE + 8, CODE + 10}, 0xFFFF, 1, CODE + 12},
+      // moveq #1,d0; dbra d0 by 4 from below the region into it; there
+      // addq.l #1,d1 twice.
+      {"the target inside the region, the DBRA below it", CODE + 8,
+       {0x5281, 0x5281, 0x4E71, 0x4E71}, {0x7001, 0x51C8, 0x0004, 0x4E71, 0x7263, 0x7263},
+       4 + 10 + 8 + 8 - 1, {CODE, CODE + 2, CODE + 4}, 0, 2, CODE + 12},
+  };
+  for (const Case& c : cases) {
+    clear_memory();
+    for (size_t i = 0; i < c.flat.size(); ++i) flat_poke16(CODE + 2 * static_cast<uint32_t>(i), c.flat[i]);
+    put(CYCLONE, supervisor_at(CODE, 0x2700));
+    auto region = own_region(c.region_at, CODE, c.region);
+    cyc.rebase_pc = logging_rebase;
+    rebased.clear();
+    cyc.cycles = c.budget;
+    cyclone_run(&cyc);
+    EXPECT_EQ(cyc.cycles, -1) << c.what;
+    EXPECT_EQ(fetched, c.fetched) << c.what;
+    EXPECT_TRUE(rebased.empty()) << c.what;
+    EXPECT_EQ(cyc.d[0], c.d0) << c.what;
+    EXPECT_EQ(cyc.d[1], c.d1) << c.what;
+    EXPECT_EQ(get(CYCLONE).pc, c.pc) << c.what;
+  }
+}
+
 // --- opcodes the 68000 does not have ---------------------------------------
 
 TEST(Illegal, LaterProcessorsOpcodesTakeTheIllegalVectorOnBothFaces) {

@@ -32,6 +32,11 @@ struct CycloneFace {
   // below it is inside the region, so a sequential fetch tests only this.
   // 0 is always safe: the next fetch then sets it again.
   static inline uint32_t fetch_limit;
+  // fetch_limit less the 8 bytes after an opcode that its extension words
+  // can take (0 while fetch_limit is below 8), set with it: an opcode at a
+  // PC below it has all its words below fetch_limit.
+  static inline uint32_t whole_limit;
+  static constexpr uint32_t EXTENSION_BYTES = 8;
   static constexpr bool CHECK_AFTER_SR_WRITE = true;
 
   static void sync() { ctx->cycles = state.cycles; }
@@ -50,7 +55,9 @@ struct CycloneFace {
   }
   // Called whenever the PC moves other than forward by a fetch.
   static void set_fetch_limit(uint32_t pc) {
-    fetch_limit = in_region(pc) && pc < region_limit ? region_limit : 0;
+    const bool in = in_region(pc) && pc < region_limit;
+    fetch_limit = in ? region_limit : 0;
+    whole_limit = in && region_limit > EXTENSION_BYTES ? region_limit - EXTENSION_BYTES : 0;
   }
   static uint32_t fetch16(uint32_t pc) {
     if (pc < fetch_limit) return read_host(pc);
@@ -132,7 +139,24 @@ struct CycloneFace {
   }
 };
 
+// The same face for an instruction whose opcode lies below whole_limit:
+// every word it reads lies below fetch_limit, so its extension words are
+// read through the pointer without a test. Every other part (the state,
+// the region, the bus, branches and jumps) is CycloneFace's own.
+struct CycloneWholeFace : CycloneFace {
+  static uint32_t fetch16(uint32_t pc) { return read_host(pc); }
+  static void branch_by_word(uint32_t pc) {
+    uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(read_host(pc))));
+    if (in_region(target)) {
+      state.pc = target;
+      return;
+    }
+    branch_by_word_outside(pc);
+  }
+};
+
 using Core = m68k_core::Cpu<CycloneFace>;
+using WholeCore = m68k_core::Cpu<CycloneWholeFace>;
 auto& st = CycloneFace::state;
 
 bool table_built;
@@ -211,6 +235,7 @@ void store(CycloneContext* c) {
 void cyclone_run(CycloneContext* context) {
   if (!table_built) {
     m68k_core::TableBuilder<CycloneFace>::build();
+    m68k_core::TableBuilder<CycloneWholeFace>::build();
     table_built = true;
   }
   load(context);
@@ -219,7 +244,16 @@ void cyclone_run(CycloneContext* context) {
   if (st.stopped) {
     st.cycles = 0;
   } else {
-    while (st.cycles >= 0) Core::step();
+    while (st.cycles >= 0) {
+      const uint32_t pc = st.pc;
+      if (pc < CycloneFace::whole_limit) {
+        st.pc = pc + 2;
+        const uint32_t op = CycloneFace::read_host(pc);
+        WholeCore::table[op](op);
+      } else {
+        Core::step();
+      }
+    }
     if (CycloneFace::halt_pending) {
       // Ended by STOP: the rest of the budget passes halted.
       st.cycles = CycloneFace::halt_cycles;

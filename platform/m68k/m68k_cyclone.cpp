@@ -6,8 +6,11 @@
 // callback can read what is left of the budget. Instruction words are read
 // through the host pointer while it lies inside the code region that
 // rebase_pc chose ([code_start, code_end)), and through fetch16 outside it,
-// so a program running off the end of a buffer never reads past it. A
-// relative branch whose target lies inside the region does not rebase. The
+// so a program running off the end of a buffer never reads past it. An
+// instruction whose opcode lies far enough below the region's end that all
+// its words are inside runs from a second table, whose handlers read their
+// extension words without testing each one. A relative branch whose target
+// lies inside the region does not rebase. The
 // pending level in `irq_level` is looked at on entry and after every
 // instruction that writes SR.
 #include "platform/m68k/m68k_engines.h"

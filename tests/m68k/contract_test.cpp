@@ -539,6 +539,48 @@ TEST(CycloneRegion, WithinOneRunOnlyTheRegionsWordsComeThroughThePointer) {
   }
 }
 
+TEST(CycloneRegion, AnInstructionsWordsPastTheRegionsEndComeThroughFetch16) {
+  // A 16-byte region (heap, so a read past it is caught) at 68000 addresses
+  // 0x1000-0x100F, NOPs up to a five-word MOVE.L #imm,(abs).L placed so that
+  // none, one or four of its extension words lie past the region's end,
+  // then moveq #1,d7. Words past the end are in the flat memory behind
+  // fetch16; the flat memory under the region holds decoys.
+  constexpr uint32_t END = CODE + 16;
+  const uint16_t move[] = {0x23FC, 0x1234, 0x5678, 0x00FF, 0x0000};  // move.l #$12345678,($FF0000).l
+  for (uint32_t at : {CODE + 6, CODE + 8, CODE + 14}) {
+    SCOPED_TRACE(at);
+    clear_memory();
+    std::vector<uint16_t> words((at - CODE) / 2, 0x4E71);  // nop
+    words.insert(words.end(), std::begin(move), std::end(move));
+    words.push_back(0x7E01);  // moveq #1,d7
+    auto region = std::make_unique<uint16_t[]>(8);
+    std::vector<uint32_t> expect_fetched;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const uint32_t address = CODE + static_cast<uint32_t>(2 * i);
+      if (address < END) {
+        region[i] = words[i];
+        flat_poke16(address, 0xDEAD);
+      } else {
+        flat_poke16(address, words[i]);
+        expect_fetched.push_back(address);
+      }
+    }
+    put(CYCLONE, supervisor_at(CODE, 0x2700));
+    const uintptr_t host = reinterpret_cast<uintptr_t>(region.get());
+    cyc.code_base = host - CODE;
+    cyc.code_start = host;
+    cyc.code_end = host + 16;
+    cyc.pc = cyc.code_base + CODE;
+    cyc.fetch16 = logging_fetch16;
+    fetched.clear();
+    for (size_t i = 0; i < (at - CODE) / 2 + 2; ++i) step(CYCLONE);
+    EXPECT_EQ(flat_peek32(0xFF0000), 0x12345678u);
+    EXPECT_EQ(cyc.d[7], 1u);
+    EXPECT_EQ(get(CYCLONE).pc, at + 12);
+    EXPECT_EQ(fetched, expect_fetched);
+  }
+}
+
 TEST(CycloneRegion, RelativeBranchesInsideTheRegionKeepItEverythingElseRebases) {
   // The code region is 68000 addresses 0x1000-0x101F. One instruction at
   // 0x1000 per row; a Bcc/DBcc displacement counts from 0x1002.

@@ -125,6 +125,8 @@ void cyclone_run(CycloneContext* context) {
   if (st.stopped) {
     st.cycles = 0;
   } else {
+    // Core::step, with an opcode that has all its words inside the region
+    // dispatched to the table that reads them untested.
     const auto* const whole = WholeCore::table;
     while (st.cycles >= 0) {
       const uint32_t pc = st.pc;

@@ -140,9 +140,11 @@ struct CycloneFace {
 };
 
 // The same face for an instruction whose opcode lies below whole_limit:
-// every word it reads lies below fetch_limit, so its extension words are
-// read through the pointer without a test. Every other part (the state,
-// the region, the bus, branches and jumps) is CycloneFace's own.
+// its extension words (at most four, right after the opcode) lie below
+// fetch_limit, so they are read through the pointer without a test. No
+// handler fetches after it has moved the PC (exceptions, jumps and an
+// interrupt after an SR write come last). Every other part (the state, the
+// region, the bus, branches and jumps) is CycloneFace's own.
 struct CycloneWholeFace : CycloneFace {
   static uint32_t fetch16(uint32_t pc) { return read_host(pc); }
   static void branch_by_word(uint32_t pc) {

@@ -40,11 +40,11 @@ struct CpuState {
   // N, Z and V are kept as values the flags are read from: N is bit 31 of
   // n_value, V bit 31 of v_value, and Z is set exactly when z_value is 0.
   // An instruction that sets N and Z from its result stores the result
-  // (shifted up to bit 31 below long size) into both, and V is the overflow
-  // term before its shift down: stores and no tests. N and Z are separate
-  // so that every combination, both set included, can be held (MOVE to
-  // CCR, BTST setting Z alone); the other bits of n_value and v_value mean
-  // nothing.
+  // (shifted up to bit 31 below long size) into both, Z taking it at its own
+  // place where that is cheaper, and V is the overflow term: stores and no
+  // tests. N and Z are separate so that every combination, both set
+  // included, can be held (MOVE to CCR, BTST setting Z alone); the other
+  // bits of n_value and v_value mean nothing.
   uint32_t n_value;
   uint32_t flag_s;      // supervisor bit, 0 or 1
   uint32_t z_value;
@@ -60,6 +60,16 @@ struct CpuState {
   uint32_t stopped;     // 1 while halted by STOP
   uint8_t flag_x;
 };
+
+// A relative branch by the word at pc with the word fetched as any other:
+// the PC is past it during the fetch, then at the target, which the face
+// may rebase to. For a face's branch_by_word.
+template <class Face> M68K_INLINE void branch_by_fetched_word(uint32_t pc) {
+  Face::state.pc = pc + 2;
+  uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Face::fetch16(pc))));
+  Face::state.pc = target;
+  Face::rebase_branch(target);
+}
 
 template <int S> constexpr uint32_t SIZE_MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t SIZE_MSB = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
@@ -115,12 +125,16 @@ struct Cpu {
     s.pc = address;
     Face::rebase(address);
   }
-  // A relative branch (Bcc, BRA, DBcc): the face may keep its code region
-  // when the target lies inside it.
+  // A relative branch by a displacement already in hand (Bcc.S, BRA.S): the
+  // face may keep its code region when the target lies inside it.
   static void branch(uint32_t address) {
     s.pc = address;
     Face::rebase_branch(address);
   }
+  // A relative branch by the sign-extended word at the PC, counted from that
+  // word's address (Bcc.W, BRA.W, DBcc): the face reads the word and moves
+  // the PC, so that it can do both at once where its fetch allows.
+  M68K_INLINE static void branch_by_word() { Face::branch_by_word(s.pc); }
   static void use(int n) { s.cycles -= n; }
 
   // --- status register -----------------------------------------------
@@ -176,38 +190,55 @@ struct Cpu {
     s.v_value = 0;
     s.flag_c = 0;
   }
-  // Operands are already cut to the size. Without X the carry is a compare
-  // (a sum that wrapped is below d; a borrow when src exceeds d), which the
-  // host does in one step; with X it is the bit just above the size in a
-  // 64-bit sum.
-  template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src) {
-    uint32_t r = (d + src) & SIZE_MASK<S>;
-    s.flag_c = r < d;
-    s.v_value = top_aligned<S>((src ^ r) & (d ^ r));
-    s.n_value = top_aligned<S>(r);
+  // Sums and differences are formed with both operands moved up to the top
+  // of the register (top_aligned). For every size the host's carry out of
+  // bit 31 is then C, bit 31 of the result N and bit 31 of the usual
+  // overflow term V, with no shifts after the operation, and bits above the
+  // size in an operand fall out of the shift. Results are returned
+  // top-aligned; from_top brings one down to be written back. Without X the
+  // carry is a compare (a sum that wrapped is below a; a borrow when b
+  // exceeds a), one set-on-condition after the add or subtract; with X it
+  // is bit 32 of a 64-bit sum, X entering at the operand's lowest bit.
+  template <int S> M68K_INLINE static uint32_t from_top(uint32_t r) { return r >> (32 - SIZE_BITS<S>); }
+  // a and b top-aligned, b's bits below the size 0: whatever a holds there
+  // comes through to the result unchanged and into none of C, V and N (Z
+  // is the caller's).
+  M68K_INLINE static uint32_t add_top(uint32_t a, uint32_t b) {
+    const uint32_t r = a + b;
+    s.flag_c = r < a;
+    s.v_value = (b ^ r) & (a ^ r);
+    s.n_value = r;
     return r;
+  }
+  M68K_INLINE static uint32_t sub_top(uint32_t a, uint32_t b) {
+    const uint32_t r = a - b;
+    s.flag_c = b > a;
+    s.v_value = (b ^ a) & (r ^ a);
+    s.n_value = r;
+    return r;
+  }
+  template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src) {
+    return add_top(top_aligned<S>(d), top_aligned<S>(src));
   }
   template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src) {
-    uint32_t r = (d - src) & SIZE_MASK<S>;
-    s.flag_c = src > d;
-    s.v_value = top_aligned<S>((src ^ d) & (r ^ d));
-    s.n_value = top_aligned<S>(r);
-    return r;
+    return sub_top(top_aligned<S>(d), top_aligned<S>(src));
   }
   template <int S> M68K_INLINE static uint32_t alu_add(uint32_t d, uint32_t src, uint32_t x) {
-    uint64_t sum = uint64_t{d} + src + x;
-    uint32_t r = static_cast<uint32_t>(sum) & SIZE_MASK<S>;
-    s.flag_c = static_cast<uint32_t>(sum >> SIZE_BITS<S>) & 1;
-    s.v_value = top_aligned<S>((src ^ r) & (d ^ r));
-    s.n_value = top_aligned<S>(r);
+    const uint32_t a = top_aligned<S>(d), b = top_aligned<S>(src);
+    const uint64_t sum = uint64_t{a} + b + (uint64_t{x} << (32 - SIZE_BITS<S>));
+    const uint32_t r = static_cast<uint32_t>(sum);
+    s.flag_c = static_cast<uint32_t>(sum >> 32) & 1;
+    s.v_value = (b ^ r) & (a ^ r);
+    s.n_value = r;
     return r;
   }
   template <int S> M68K_INLINE static uint32_t alu_sub(uint32_t d, uint32_t src, uint32_t x) {
-    uint64_t diff = uint64_t{d} - src - x;
-    uint32_t r = static_cast<uint32_t>(diff) & SIZE_MASK<S>;
-    s.flag_c = static_cast<uint32_t>(diff >> SIZE_BITS<S>) & 1;
-    s.v_value = top_aligned<S>((src ^ d) & (r ^ d));
-    s.n_value = top_aligned<S>(r);
+    const uint32_t a = top_aligned<S>(d), b = top_aligned<S>(src);
+    const uint64_t diff = uint64_t{a} - b - (uint64_t{x} << (32 - SIZE_BITS<S>));
+    const uint32_t r = static_cast<uint32_t>(diff);
+    s.flag_c = static_cast<uint32_t>(diff >> 32) & 1;
+    s.v_value = (b ^ a) & (r ^ a);
+    s.n_value = r;
     return r;
   }
 

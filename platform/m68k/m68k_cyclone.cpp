@@ -6,159 +6,109 @@
 // callback can read what is left of the budget. Instruction words are read
 // through the host pointer while it lies inside the code region that
 // rebase_pc chose ([code_start, code_end)), and through fetch16 outside it,
-// so a program running off the end of a buffer never reads past it. A
-// relative branch whose target lies inside the region does not rebase. The
+// so a program running off the end of a buffer never reads past it. An
+// instruction whose opcode lies far enough below the region's end that all
+// its words are inside runs from a second table, whose handlers read their
+// extension words without testing each one. A relative branch whose target
+// lies inside the region does not rebase. The
 // pending level in `irq_level` is looked at on entry and after every
 // instruction that writes SR.
-#include "platform/m68k/m68k_engines.h"
-#include "platform/m68k/m68k_table.h"
+#include "platform/m68k/m68k_cyclone_face.h"
+
+namespace cyclone_face {
+
+// CycloneFace's data, defined here for both files that compile its handlers.
+m68k_core::CpuState CycloneFace::state;
+CycloneContext* CycloneFace::ctx;
+uintptr_t CycloneFace::fetch_base;
+uintptr_t CycloneFace::region_start;
+uintptr_t CycloneFace::code_span;
+uint32_t CycloneFace::region_limit;
+uint32_t CycloneFace::fetch_limit;
+uint32_t CycloneFace::whole_limit;
+uintptr_t CycloneFace::seen_base, CycloneFace::seen_start, CycloneFace::seen_end;
+bool CycloneFace::halt_pending;
+int32_t CycloneFace::halt_cycles;
+
+}  // namespace cyclone_face
 
 namespace {
 
-struct CycloneFace {
-  static inline m68k_core::CpuState state;
-  static inline CycloneContext* ctx;
-  static inline uintptr_t fetch_base;  // host address of 68000 address 0 for the current region
-  // The region's first byte as a 68000 address (code_start - fetch_base,
-  // modulo the pointer width), so that testing a PC needs no host address.
-  static inline uintptr_t region_start;
-  static inline uintptr_t code_span;   // code_end - code_start - 1, or 0 when no region
-  // The 68000 address at which the region's words end (at most 0xFFFFFFFE,
-  // so that a PC below it cannot wrap round past 0), or 0 when the region
-  // does not lie within the 32-bit address space.
-  static inline uint32_t region_limit;
-  static inline uint32_t limit_start;  // region_start while region_limit is not 0
-  static inline uint32_t limit_span;   // region_limit - limit_start, or 0
-  // region_limit while the PC has been at or above region_start since it was
-  // last set (the PC only grows between jumps and branches), else 0. A PC
-  // below it is inside the region, so a sequential fetch tests only this.
-  static inline uint32_t fetch_limit;
-  static constexpr bool CHECK_AFTER_SR_WRITE = true;
-
-  static void sync() { ctx->cycles = state.cycles; }
-  static uint32_t read8(uint32_t a) { sync(); return ctx->read8(a); }
-  static uint32_t read16(uint32_t a) { sync(); return ctx->read16(a); }
-  static uint32_t read32(uint32_t a) { sync(); return ctx->read32(a); }
-  static void write8(uint32_t a, uint32_t v) { sync(); ctx->write8(a, v); }
-  static void write16(uint32_t a, uint32_t v) { sync(); ctx->write16(a, v); }
-  static void write32(uint32_t a, uint32_t v) { sync(); ctx->write32(a, v); }
-  // Whether the word at pc lies wholly inside [code_start, code_end).
-  static bool in_region(uint32_t pc) { return pc - region_start < code_span; }
-  static uint32_t read_host(uint32_t pc) {
-    uint16_t w;
-    std::memcpy(&w, reinterpret_cast<const void*>(fetch_base + pc), 2);
-    return w;
-  }
-  // Called whenever the PC moves other than forward by a fetch.
-  static void set_fetch_limit(uint32_t pc) {
-    fetch_limit = in_region(pc) && pc < region_limit ? region_limit : 0;
-  }
-  static uint32_t fetch16(uint32_t pc) {
-    if (pc < fetch_limit) return read_host(pc);
-    return fetch16_outside(pc);
-  }
-  // Past fetch_limit: the full test decides, and the limit is set again
-  // (a PC that entered the region from below, or ran to its end).
-  [[gnu::noinline]] static uint32_t fetch16_outside(uint32_t pc) {
-    set_fetch_limit(pc);
-    if (in_region(pc)) return read_host(pc);
-    sync();
-    return ctx->fetch16(pc) & 0xFFFF;
-  }
-  // The code_base, code_start and code_end that load_region last worked
-  // from: a run entered with the same ones keeps what it derived.
-  static inline uintptr_t seen_base, seen_start, seen_end;
-  // After fetch_base is set.
-  static void load_region() {
-    seen_base = fetch_base;
-    seen_start = ctx->code_start;
-    seen_end = ctx->code_end;
-    region_start = ctx->code_start - fetch_base;
-    code_span = ctx->code_end > ctx->code_start + 1 ? ctx->code_end - ctx->code_start - 1 : 0;
-    uintptr_t end = region_start + code_span;
-    if (code_span == 0 || region_start > 0xFFFFFFFEu || end < region_start) region_limit = 0;
-    else region_limit = static_cast<uint32_t>(end > 0xFFFFFFFEu ? 0xFFFFFFFEu : end);
-    limit_start = region_limit ? static_cast<uint32_t>(region_start) : 0;
-    limit_span = region_limit ? region_limit - limit_start : 0;
-  }
-  [[gnu::noinline]] static void rebase(uint32_t pc) {
-    if (ctx->rebase_pc) {
-      sync();
-      uintptr_t host = ctx->rebase_pc(ctx->code_base + pc);
-      fetch_base = host - pc;
-      load_region();
-    }
-    set_fetch_limit(pc);
-  }
-  // A relative branch that lands inside the current region keeps it: asked
-  // again, rebase_pc would hand back the same region with the same
-  // code_base, so the call is saved. Jumps, calls, returns and exceptions
-  // still rebase.
-  static void rebase_branch(uint32_t pc) {
-    if (pc - limit_start < limit_span) fetch_limit = region_limit;
-    else if (!in_region(pc)) rebase(pc);
-    else fetch_limit = 0;  // the region's top word, above region_limit
-  }
-  static uint32_t pending_level() { return ctx->irq_level & 7; }
-  static void irq_taken() { ctx->irq_level = 0; }
-  static int32_t irq_ack(int32_t level) {
-    sync();
-    return ctx->irq_ack_callback ? ctx->irq_ack_callback(level) : -1;
-  }
-  // STOP: the run loop goes on while cycles >= 0, so the count is parked
-  // below zero to end it and put back (at most 0) when the run returns.
-  static inline bool halt_pending;
-  static inline int32_t halt_cycles;
-  static void end_run_halted() {
-    halt_cycles = state.cycles > 0 ? 0 : state.cycles;
-    state.cycles = -1;
-    halt_pending = true;
-  }
-};
-
+using cyclone_face::CycloneFace;
+using cyclone_face::CycloneWholeFace;
 using Core = m68k_core::Cpu<CycloneFace>;
+using WholeCore = m68k_core::Cpu<CycloneWholeFace>;
 auto& st = CycloneFace::state;
 
 bool table_built;
 
+// The status bytes (sr_high, x_flag, flags) that packing the state's flags
+// gives, as store last wrote them. A run entered with the same bytes in its
+// context finds the flags they were packed from still in the state (nothing
+// else touches it between runs), so they need not be unpacked again;
+// whether the bytes came back from the same context does not matter. Before
+// the first run they are what the zeroed state packs to (Z set, since
+// z_value is 0). Each byte is compared on its own: a wider read of bytes
+// just stored would wait for the stores to complete.
+uint8_t stored_sr_high = 0, stored_x_flag = 0, stored_flags = 0x04;
+
+bool status_as_stored(const CycloneContext* c) {
+  return c->sr_high == stored_sr_high && c->x_flag == stored_x_flag && c->flags == stored_flags;
+}
+
+[[gnu::noinline]] void unpack_status(const CycloneContext* c) {
+  st.flag_t = (c->sr_high >> 7) & 1;
+  st.flag_s = (c->sr_high >> 5) & 1;
+  st.mask = c->sr_high & 7;
+  Core::set_flag_n((c->flags >> 3) & 1);
+  Core::set_flag_z((c->flags >> 2) & 1);
+  Core::set_flag_v(c->flags & 1);
+  st.flag_x = static_cast<uint8_t>((c->x_flag >> 1) & 1);
+  st.flag_c = static_cast<uint8_t>((c->flags >> 1) & 1);
+}
+
+// Both copy functions read everything they need before they write: the
+// context's byte fields may alias anything, so a read after a byte store
+// would be a reload.
 void load(CycloneContext* c) {
+  const uintptr_t pc = c->pc, code_base = c->code_base;
+  const uint32_t other_sp = c->other_sp, stopped = c->stopped;
+  const int32_t cycles = c->cycles;
   CycloneFace::ctx = c;
-  for (int i = 0; i < 8; ++i) {
-    st.d[i] = c->d[i];
-    st.a[i] = c->a[i];
-  }
-  st.other_sp = c->other_sp;
-  st.pc = static_cast<uint32_t>(c->pc - c->code_base);
-  CycloneFace::fetch_base = c->code_base;
-  if (c->code_base != CycloneFace::seen_base || c->code_start != CycloneFace::seen_start ||
+  std::memcpy(st.d, c->d, sizeof st.d);
+  std::memcpy(st.a, c->a, sizeof st.a);
+  st.other_sp = other_sp;
+  st.pc = static_cast<uint32_t>(pc - code_base);
+  st.stopped = stopped != 0;
+  st.cycles = cycles;
+  CycloneFace::fetch_base = code_base;
+  if (code_base != CycloneFace::seen_base || c->code_start != CycloneFace::seen_start ||
       c->code_end != CycloneFace::seen_end) {
     CycloneFace::load_region();
   }
   CycloneFace::set_fetch_limit(st.pc);
-  st.flag_t = (c->sr_high >> 7) & 1;
-  st.flag_s = (c->sr_high >> 5) & 1;
-  st.mask = c->sr_high & 7;
-  st.flag_x = (c->x_flag >> 1) & 1;
-  Core::set_flag_n((c->flags >> 3) & 1);
-  Core::set_flag_z((c->flags >> 2) & 1);
-  st.flag_c = (c->flags >> 1) & 1;
-  Core::set_flag_v(c->flags & 1);
-  st.stopped = c->stopped != 0;
-  st.cycles = c->cycles;
+  if (!status_as_stored(c)) unpack_status(c);
 }
 
 void store(CycloneContext* c) {
-  for (int i = 0; i < 8; ++i) {
-    c->d[i] = st.d[i];
-    c->a[i] = st.a[i];
-  }
-  c->other_sp = st.other_sp;
-  c->pc = CycloneFace::fetch_base + st.pc;
-  c->sr_high = static_cast<uint8_t>((st.flag_t << 7) | (st.flag_s << 5) | st.mask);
-  c->x_flag = static_cast<uint8_t>(st.flag_x << 1);
-  c->flags = static_cast<uint8_t>((Core::flag_n() << 3) | (Core::flag_z() << 2) | (st.flag_c << 1) | Core::flag_v());
-  c->stopped = st.stopped;
-  c->cycles = st.cycles;
+  const uint32_t sr_high = (st.flag_t << 7) | (st.flag_s << 5) | st.mask;
+  const uint32_t x_flag = uint32_t{st.flag_x} << 1;
+  const uint32_t flags = (Core::flag_n() << 3) | (Core::flag_z() << 2) | (uint32_t{st.flag_c} << 1) | Core::flag_v();
+  const uintptr_t pc = CycloneFace::fetch_base + st.pc;
+  const uint32_t other_sp = st.other_sp, stopped = st.stopped;
+  const int32_t cycles = st.cycles;
+  std::memcpy(c->d, st.d, sizeof c->d);
+  std::memcpy(c->a, st.a, sizeof c->a);
+  c->other_sp = other_sp;
+  c->pc = pc;
+  c->stopped = stopped;
+  c->cycles = cycles;
+  stored_sr_high = static_cast<uint8_t>(sr_high);
+  stored_x_flag = static_cast<uint8_t>(x_flag);
+  stored_flags = static_cast<uint8_t>(flags);
+  c->sr_high = static_cast<uint8_t>(sr_high);
+  c->x_flag = static_cast<uint8_t>(x_flag);
+  c->flags = static_cast<uint8_t>(flags);
 }
 
 }  // namespace
@@ -166,14 +116,28 @@ void store(CycloneContext* c) {
 void cyclone_run(CycloneContext* context) {
   if (!table_built) {
     m68k_core::TableBuilder<CycloneFace>::build();
+    cyclone_face::cyclone_build_whole_table();
     table_built = true;
   }
   load(context);
-  Core::check_interrupt();
+  // Level 0 is never taken: the common entry tests one byte.
+  if (context->irq_level & 7) Core::check_interrupt();
   if (st.stopped) {
     st.cycles = 0;
   } else {
-    while (st.cycles >= 0) Core::step();
+    // Core::step, with an opcode that has all its words inside the region
+    // dispatched to the table that reads them untested.
+    const auto* const whole = WholeCore::table;
+    while (st.cycles >= 0) {
+      const uint32_t pc = st.pc;
+      if (pc < CycloneFace::whole_limit) {
+        st.pc = pc + 2;
+        const uint32_t op = CycloneFace::read_host(pc);
+        whole[op](op);
+      } else {
+        Core::step();
+      }
+    }
     if (CycloneFace::halt_pending) {
       // Ended by STOP: the rest of the budget passes halted.
       st.cycles = CycloneFace::halt_cycles;

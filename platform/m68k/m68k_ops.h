@@ -59,6 +59,7 @@ template <class F> bool privilege_violated() {
 
 // --- arithmetic and logic -----------------------------------------------
 
+// The operation's result, cut to the size, with the flags set.
 template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_t src) {
   using C = Cpu<F>;
   auto& s = C::s;
@@ -67,18 +68,18 @@ template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_
       uint32_t r = C::template alu_add<S>(d, src);
       s.z_value = r;
       s.flag_x = s.flag_c;
-      return r;
+      return C::template from_top<S>(r);
     }
     case K_SUB: {
       uint32_t r = C::template alu_sub<S>(d, src);
       s.z_value = r;
       s.flag_x = s.flag_c;
-      return r;
+      return C::template from_top<S>(r);
     }
     case K_CMP: {
       uint32_t r = C::template alu_sub<S>(d, src);
       s.z_value = r;
-      return r;
+      return C::template from_top<S>(r);
     }
     case K_AND: d &= src; break;
     case K_OR: d |= src; break;
@@ -88,15 +89,46 @@ template <class F, int S> M68K_INLINE uint32_t alu(int kind, uint32_t d, uint32_
   return d & SIZE_MASK<S>;
 }
 
+// The operation with data register `reg` as destination (nothing written
+// for CMP). The logic operations work on the whole register, the source
+// widened so that the bits above the size come through unchanged. ADD and
+// SUB below long size turn the register so that the operand is at its top
+// and the rest below it, which the top-aligned source leaves alone; turning
+// it back is the whole write. Neither needs a merge of a part into the
+// register.
+template <class F, int S> M68K_INLINE void alu_to_reg(int kind, uint32_t reg, uint32_t src) {
+  using C = Cpu<F>;
+  auto& s = C::s;
+  uint32_t r;
+  switch (kind) {
+    case K_CMP: alu<F, S>(kind, s.d[reg], src); return;
+    case K_AND: r = s.d[reg] & (src | ~SIZE_MASK<S>); break;
+    case K_OR: r = s.d[reg] | (src & SIZE_MASK<S>); break;
+    case K_EOR: r = s.d[reg] ^ (src & SIZE_MASK<S>); break;
+    default:
+      if constexpr (S == 4) {
+        s.d[reg] = alu<F, S>(kind, s.d[reg], src);
+      } else {
+        const uint32_t t = std::rotr(s.d[reg], SIZE_BITS<S>);
+        const uint32_t b = C::template top_aligned<S>(src);
+        r = kind == K_ADD ? C::add_top(t, b) : C::sub_top(t, b);
+        s.z_value = C::template from_top<S>(r);
+        s.flag_x = s.flag_c;
+        s.d[reg] = std::rotl(r, SIZE_BITS<S>);
+      }
+      return;
+  }
+  C::template set_logic<S>(r);
+  s.d[reg] = r;
+}
+
 // <ea>,Dn: ADD SUB AND OR CMP.
 template <class F, int K, int S, int M> M68K_INLINE void op_alu_to_dn(uint32_t op) {
   using C = Cpu<F>;
   constexpr int base = K == K_CMP ? (S == 4 ? 6 : 4) : (S == 4 ? (is_reg_or_imm<M> ? 8 : 6) : 4);
   C::use(base + ea_time<M, S>());
   uint32_t src = C::template read_ea<M, S>(op & 7);
-  uint32_t rx = (op >> 9) & 7;
-  uint32_t r = alu<F, S>(K, C::s.d[rx] & SIZE_MASK<S>, src);
-  if constexpr (K != K_CMP) C::template set_dn<S>(rx, r);
+  alu_to_reg<F, S>(K, (op >> 9) & 7, src);
 }
 
 // Dn,<ea>: ADD SUB AND OR EOR to memory, and EOR Dn,Dn.
@@ -105,8 +137,7 @@ template <class F, int K, int S, int M> M68K_INLINE void op_alu_to_ea(uint32_t o
   uint32_t src = C::s.d[(op >> 9) & 7] & SIZE_MASK<S>;
   if constexpr (M == M_DN) {
     C::use(S == 4 ? 8 : 4);
-    uint32_t ry = op & 7;
-    C::template set_dn<S>(ry, alu<F, S>(K, C::s.d[ry] & SIZE_MASK<S>, src));
+    alu_to_reg<F, S>(K, op & 7, src);
   } else {
     C::use((S == 4 ? 12 : 8) + ea_time<M, S>());
     uint32_t addr = C::template ea_address<M, S>(op & 7);
@@ -136,9 +167,7 @@ template <class F, int K, int S, int M> M68K_INLINE void op_alu_imm(uint32_t op)
   uint32_t imm = C::template read_ea<M_IMM, S>(0);
   if constexpr (M == M_DN) {
     C::use(K == K_CMP ? (S == 4 ? 14 : 8) : (S == 4 ? 16 : 8));
-    uint32_t ry = op & 7;
-    uint32_t r = alu<F, S>(K, C::s.d[ry] & SIZE_MASK<S>, imm);
-    if constexpr (K != K_CMP) C::template set_dn<S>(ry, r);
+    alu_to_reg<F, S>(K, op & 7, imm);
   } else {
     C::use((K == K_CMP ? (S == 4 ? 12 : 8) : (S == 4 ? 20 : 12)) + ea_time<M, S>());
     uint32_t addr = C::template ea_address<M, S>(op & 7);
@@ -153,8 +182,7 @@ template <class F, int K, int S, int M> M68K_INLINE void op_quick(uint32_t op) {
   uint32_t q = ((op >> 9) & 7) ? (op >> 9) & 7 : 8;
   if constexpr (M == M_DN) {
     C::use(S == 4 ? 8 : 4);
-    uint32_t ry = op & 7;
-    C::template set_dn<S>(ry, alu<F, S>(K, C::s.d[ry] & SIZE_MASK<S>, q));
+    alu_to_reg<F, S>(K, op & 7, q);
   } else if constexpr (M == M_AN) {
     C::use(8);
     if constexpr (K == K_ADD) C::s.a[op & 7] += q;
@@ -178,7 +206,7 @@ template <class F, int K, int S, int R> void op_addx(uint32_t op) {
     uint32_t r = K == K_ADD ? C::template alu_add<S>(d, src, s.flag_x) : C::template alu_sub<S>(d, src, s.flag_x);
     s.z_value |= r;  // Z only ever cleared
     s.flag_x = s.flag_c;
-    C::template set_dn<S>(rx, r);
+    C::template set_dn<S>(rx, C::template from_top<S>(r));
   } else {
     C::use(S == 4 ? 30 : 18);
     uint32_t src = C::template read<S>(C::template ea_address<M_PD, S>(ry));
@@ -187,7 +215,7 @@ template <class F, int K, int S, int R> void op_addx(uint32_t op) {
     uint32_t r = K == K_ADD ? C::template alu_add<S>(d, src, s.flag_x) : C::template alu_sub<S>(d, src, s.flag_x);
     s.z_value |= r;  // Z only ever cleared
     s.flag_x = s.flag_c;
-    C::template write<S>(addr, r);
+    C::template write<S>(addr, C::template from_top<S>(r));
   }
 }
 
@@ -209,13 +237,13 @@ template <class F, int S> M68K_INLINE uint32_t unary(int kind, uint32_t v) {
       uint32_t r = C::template alu_sub<S>(0, v);
       s.z_value = r;
       s.flag_x = s.flag_c;
-      return r;
+      return C::template from_top<S>(r);
     }
     case U_NEGX: {
       uint32_t r = C::template alu_sub<S>(0, v, s.flag_x);
       s.z_value |= r;  // Z only ever cleared
       s.flag_x = s.flag_c;
-      return r;
+      return C::template from_top<S>(r);
     }
     case U_NOT: {
       uint32_t r = ~v & SIZE_MASK<S>;
@@ -628,16 +656,23 @@ template <class F, int M> void op_nbcd(uint32_t op) {
 template <class F, int CC> void op_bcc(uint32_t op) {
   using C = Cpu<F>;
   auto& s = C::s;
-  uint32_t base = s.pc;
   uint32_t disp = op & 0xFF;
-  bool word = disp == 0;
-  if (word) disp = C::template sext<2>(C::fetch16());
-  else disp = C::template sext<1>(disp);
-  if (C::template cond<CC>()) {
+  // The displacement word is read whether or not the branch is taken, and
+  // before the cycles are charged: a bus callback made for it sees the count
+  // as it stood before the instruction.
+  if (disp == 0) {
+    if (C::template cond<CC>()) {
+      C::branch_by_word();
+      C::use(10);
+    } else {
+      C::fetch16();
+      C::use(12);
+    }
+  } else if (C::template cond<CC>()) {
     C::use(10);
-    C::branch(base + disp);
+    C::branch(s.pc + C::template sext<1>(disp));
   } else {
-    C::use(word ? 12 : 8);
+    C::use(8);
   }
 }
 
@@ -664,14 +699,17 @@ template <class F, int CC> M68K_INLINE void op_dbcc(uint32_t op) {
     s.pc += 2;
     return;
   }
+  // The counter is the register's low word. While it is not 0 the
+  // decrement borrows nothing from the upper word, so the whole register
+  // is decremented; from 0 it wraps to 0xFFFF and the loop ends.
   uint32_t ry = op & 7;
-  uint32_t count = (s.d[ry] - 1) & 0xFFFF;
-  C::template set_dn<2>(ry, count);
-  if (count != 0xFFFF) {
+  uint32_t d = s.d[ry];
+  if (d & 0xFFFF) {
+    s.d[ry] = d - 1;
     C::use(10);
-    uint32_t base = s.pc;
-    C::branch(base + C::template sext<2>(C::fetch16()));
+    C::branch_by_word();
   } else {
+    s.d[ry] = d | 0xFFFF;
     C::use(14);
     s.pc += 2;
   }

@@ -117,6 +117,15 @@ struct TableBuilder {
   // forms would triple the copies for a smaller share of the work).
   static constexpr uint32_t FIXED_MOVE_MODES =
       bit(M_DN) | bit(M_AN) | bit(M_AI) | bit(M_PI) | bit(M_PD) | bit(M_DI);
+  // MOVE between a data register and the indexed mode (a table look-up and
+  // its store) is fixed too: the index register sits in the extension word,
+  // so the pattern still has only the two register fields free. Pairing the
+  // indexed mode with the other modes above would take six times the copies
+  // for forms used far less.
+  static constexpr bool fixed_move(int ms, int md) {
+    return ((FIXED_MOVE_MODES >> ms) & (FIXED_MOVE_MODES >> md) & 1) || (ms == M_IX && md == M_DN) ||
+           (ms == M_DN && md == M_IX);
+  }
   static constexpr uint32_t FIXED_ALU_MODES = bit(M_DN) | bit(M_AN);
 
   static void build() {
@@ -180,8 +189,8 @@ struct TableBuilder {
         constexpr int MS = decltype(msc)::value;
         for_modes<EA_DATA_ALT>([&](auto mdc) {
           constexpr int MD = decltype(mdc)::value;
-          place<(FIXED_MOVE_MODES >> MS) & (FIXED_MOVE_MODES >> MD) & 1, LINE | dest_bits(MD) | mode_bits(MS),
-                0xF000 | dest_mask(MD) | mode_mask(MS), op_move<F, S, MS, MD>>();
+          place<fixed_move(MS, MD), LINE | dest_bits(MD) | mode_bits(MS), 0xF000 | dest_mask(MD) | mode_mask(MS),
+                op_move<F, S, MS, MD>>();
         });
         if constexpr (S != 1) set(LINE | 0x0040 | mode_bits(MS), 0xF1C0 | mode_mask(MS), op_movea<F, S, MS>);
       });

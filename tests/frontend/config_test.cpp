@@ -1,8 +1,9 @@
 // The configuration files: the line grammar (blanks, carriage returns,
 // comments, '=' in values, the line-length limit, a last line without a
 // newline, unknown and repeated keys, the failures that stop reading), the
-// lookup and set rules of both instances, and both writers' files byte for
-// byte, including a failed write that must leave the old file alone.
+// lookup and set rules of both instances, both writers' files byte for
+// byte, including a failed write that must leave the old file alone, and
+// which written values the reader takes back.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -247,6 +248,38 @@ TEST_F(ConfTest, WritersTakeTheListsValues) {
   write_file(rom, std::string(5000, '#'));
   ASSERT_EQ(romconf_save(rom.c_str()), 0);
   EXPECT_EQ(read_file(rom), rom_file({{"key_a", "13"}, {"z80", "off"}}));
+}
+
+// A value read from the line "z80=value" LF is written back as "z80 = value"
+// CR LF, whose text before the newline is four bytes longer: 1022 bytes
+// still fit, 1023 do not, and the value is then lost to the next read. The
+// per-game z80 line is line 6 of the file (header, empty line, sound,
+// samplerate, core, z80).
+TEST_F(ConfTest, WrittenLineKeepsItsValueOnlyWithinTheLimit) {
+  struct Case {
+    const char* what;
+    std::size_t value_length;
+    bool kept;
+  } cases[] = {
+      {"6 + 1015 + CR = 1022 bytes", 1015, true},
+      {"6 + 1016 + CR = 1023 bytes", 1016, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    romconf_clear();
+    const std::string value(c.value_length, 'x');
+    write_file(path("game.cfg"), "z80=" + value + "\n");
+    ASSERT_EQ(romconf_load(path("game.cfg").c_str()), 0);
+    ASSERT_STREQ(romconf_get("z80"), value.c_str());
+    ASSERT_EQ(romconf_save(path("game_out.cfg").c_str()), 0);
+
+    romconf_clear();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(romconf_load(path("game_out.cfg").c_str()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              c.kept ? "" : "Quarvel/PocketPC: line 6 too long in conf file, ignoring.\n");
+    EXPECT_STREQ(romconf_get("z80"), c.kept ? value.c_str() : ".");
+  }
 }
 
 TEST_F(ConfTest, WriterThatCannotCreateTheFile) {

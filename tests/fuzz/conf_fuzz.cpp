@@ -33,11 +33,13 @@ static std::vector<std::string> values(const ConfOption* table, Getter get) {
   return out;
 }
 
-// Reads back what the writer wrote and compares.
+// Reads back what the writer wrote and compares. Both writers put a key's
+// value on a line "key = value" CR LF; the CR belongs to the text before
+// the newline, so that text is the key, the value and four bytes more.
 static void check_round_trip(const ConfOption* table, const std::vector<std::string>& before, Getter get) {
   std::size_t i = 0;
   for (const ConfOption* row = table; row->key != nullptr; ++row, ++i) {
-    const bool fits = std::strlen(row->key) + 3 + before[i].size() <= static_cast<std::size_t>(CONF_LINE_MAX - 2);
+    const bool fits = std::strlen(row->key) + 4 + before[i].size() <= static_cast<std::size_t>(CONF_LINE_MAX - 2);
     if (fits && before[i] != get(row->key)) std::abort();
   }
 }

@@ -1,11 +1,14 @@
 // Contract tests of the two 68000 engine faces: interrupt timing, STOP and
 // wake-up, the cycle count seen from inside a bus callback, the Cyclone
-// budget and overshoot, the TAS rule, and one program run on both faces.
+// budget and overshoot, the TAS rule, byte and word arithmetic on a data
+// register, MOVE between a data register and the indexed mode for every
+// register pair, and one program run on both faces.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/m68k/flat_memory.h"
@@ -379,6 +382,53 @@ TEST(CycloneBudget, OvershootZeroAndNegativeBudgets) {
   }
 }
 
+// --- Cyclone status between runs -------------------------------------------
+
+// A run finds the status bytes the caller left in the context, whether the
+// caller changed them since the last run or another context ran between.
+TEST(CycloneStatus, FlagsTheCallerWroteOrAnotherContextLeftAreTakenUp) {
+  constexpr uint32_t OTHER = 0x2000;
+  clear_memory();
+  poke_words(CODE, {0x4A40, 0x6702, 0x7201, 0x4E71});  // tst.w d0; beq.s +2; moveq #1,d1; nop
+  poke_words(OTHER, {0x7401});                          // moveq #1,d2 (Z clear)
+  struct Case {
+    const char* what;
+    uint32_t d0;        // tst.w sets Z from it
+    int set_z;          // -1: leave the flags, 0/1: the caller writes Z between the runs
+    bool other_runs;    // another context runs between the two
+    uint32_t d1;        // 0 when BEQ was taken
+  };
+  const Case cases[] = {
+      {"Z from the first run", 0, -1, false, 0},
+      {"Z clear from the first run", 1, -1, false, 1},
+      {"Z set by the caller", 1, 1, false, 0},
+      {"Z cleared by the caller", 0, 0, false, 1},
+      {"another context ran between", 0, -1, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Regs r = supervisor_at(CODE, 0x2700);
+    r.d[0] = c.d0;
+    put(CYCLONE, r);
+    step(CYCLONE);  // tst.w d0
+    if (c.set_z >= 0) cyc.flags = static_cast<uint8_t>((cyc.flags & ~4u) | (c.set_z ? 4u : 0u));
+    if (c.other_runs) {
+      CycloneContext other;
+      flat_cyclone_setup(&other);
+      other.sr_high = 0x27;
+      other.a[7] = SSP;
+      other.pc = other.code_base + OTHER;
+      other.cycles = 0;
+      cyclone_run(&other);
+      EXPECT_EQ(other.d[2], 1u);
+      EXPECT_EQ(other.flags & 4u, 0u);
+    }
+    step(CYCLONE);  // beq.s
+    step(CYCLONE);  // moveq #1,d1 or nop
+    EXPECT_EQ(cyc.d[1], c.d1);
+  }
+}
+
 // --- Cyclone code region -------------------------------------------------
 
 std::vector<uint32_t> fetched;
@@ -489,6 +539,48 @@ TEST(CycloneRegion, WithinOneRunOnlyTheRegionsWordsComeThroughThePointer) {
   }
 }
 
+TEST(CycloneRegion, AnInstructionsWordsPastTheRegionsEndComeThroughFetch16) {
+  // A 16-byte region (heap, so a read past it is caught) at 68000 addresses
+  // 0x1000-0x100F, NOPs up to a five-word MOVE.L #imm,(abs).L placed so that
+  // none, one or four of its extension words lie past the region's end,
+  // then moveq #1,d7. Words past the end are in the flat memory behind
+  // fetch16; the flat memory under the region holds decoys.
+  constexpr uint32_t END = CODE + 16;
+  const uint16_t move[] = {0x23FC, 0x1234, 0x5678, 0x00FF, 0x0000};  // move.l #$12345678,($FF0000).l
+  for (uint32_t at : {CODE + 6, CODE + 8, CODE + 14}) {
+    SCOPED_TRACE(at);
+    clear_memory();
+    std::vector<uint16_t> words((at - CODE) / 2, 0x4E71);  // nop
+    words.insert(words.end(), std::begin(move), std::end(move));
+    words.push_back(0x7E01);  // moveq #1,d7
+    auto region = std::make_unique<uint16_t[]>(8);
+    std::vector<uint32_t> expect_fetched;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const uint32_t address = CODE + static_cast<uint32_t>(2 * i);
+      if (address < END) {
+        region[i] = words[i];
+        flat_poke16(address, 0xDEAD);
+      } else {
+        flat_poke16(address, words[i]);
+        expect_fetched.push_back(address);
+      }
+    }
+    put(CYCLONE, supervisor_at(CODE, 0x2700));
+    const uintptr_t host = reinterpret_cast<uintptr_t>(region.get());
+    cyc.code_base = host - CODE;
+    cyc.code_start = host;
+    cyc.code_end = host + 16;
+    cyc.pc = cyc.code_base + CODE;
+    cyc.fetch16 = logging_fetch16;
+    fetched.clear();
+    for (size_t i = 0; i < (at - CODE) / 2 + 2; ++i) step(CYCLONE);
+    EXPECT_EQ(flat_peek32(0xFF0000), 0x12345678u);
+    EXPECT_EQ(cyc.d[7], 1u);
+    EXPECT_EQ(get(CYCLONE).pc, at + 12);
+    EXPECT_EQ(fetched, expect_fetched);
+  }
+}
+
 TEST(CycloneRegion, RelativeBranchesInsideTheRegionKeepItEverythingElseRebases) {
   // The code region is 68000 addresses 0x1000-0x101F. One instruction at
   // 0x1000 per row; a Bcc/DBcc displacement counts from 0x1002.
@@ -520,6 +612,52 @@ TEST(CycloneRegion, RelativeBranchesInsideTheRegionKeepItEverythingElseRebases) 
     step(CYCLONE);
     EXPECT_EQ(get(CYCLONE).pc, c.target) << c.what;
     EXPECT_EQ(rebased, c.rebases ? std::vector<uint32_t>{c.target} : std::vector<uint32_t>{}) << c.what;
+  }
+}
+
+TEST(CycloneRegion, DbraAcrossTheRegionsEdgesReadsEachWordFromWhereItLies) {
+  // A taken DBRA whose displacement word or whose target lies on the other
+  // side of the region's edge, in one run: words outside the 8-byte buffer
+  // come through fetch16 and words inside it through the pointer (the flat
+  // memory behind the buffer holds moveq #99 to show a wrong source), and
+  // no branch here rebases.
+  struct Case {
+    const char* what;
+    uint32_t region_at;
+    std::vector<uint16_t> region;  // the buffer's four words
+    std::vector<uint16_t> flat;    // the flat memory's words from CODE on
+    int32_t budget;                // one cycle short of the program's time
+    std::vector<uint32_t> fetched;
+    uint32_t d0, d1, pc;
+  };
+  const Case cases[] = {
+      // moveq #2,d0; nop; nop; dbra d0 with its displacement (-6, back to
+      // the first nop) past the region's end; then addq.l #1,d1. Two taken
+      // branches (10 cycles each) and an expired one (14).
+      {"the displacement word past the region's end", CODE,
+       {0x7002, 0x4E71, 0x4E71, 0x51C8}, {0x7063, 0x7063, 0x7063, 0x7063, 0xFFFA, 0x5281},
+       4 + 3 * (4 + 4) + 2 * 10 + 14 + 8 - 1, {CODE + 8, CODE + 8, CODE + 10}, 0xFFFF, 1, CODE + 12},
+      // moveq #1,d0; dbra d0 by 4 from below the region into it; there
+      // addq.l #1,d1 twice.
+      {"the target inside the region, the DBRA below it", CODE + 8,
+       {0x5281, 0x5281, 0x4E71, 0x4E71}, {0x7001, 0x51C8, 0x0004, 0x4E71, 0x7263, 0x7263},
+       4 + 10 + 8 + 8 - 1, {CODE, CODE + 2, CODE + 4}, 0, 2, CODE + 12},
+  };
+  for (const Case& c : cases) {
+    clear_memory();
+    for (size_t i = 0; i < c.flat.size(); ++i) flat_poke16(CODE + 2 * static_cast<uint32_t>(i), c.flat[i]);
+    put(CYCLONE, supervisor_at(CODE, 0x2700));
+    auto region = own_region(c.region_at, CODE, c.region);
+    cyc.rebase_pc = logging_rebase;
+    rebased.clear();
+    cyc.cycles = c.budget;
+    cyclone_run(&cyc);
+    EXPECT_EQ(cyc.cycles, -1) << c.what;
+    EXPECT_EQ(fetched, c.fetched) << c.what;
+    EXPECT_TRUE(rebased.empty()) << c.what;
+    EXPECT_EQ(cyc.d[0], c.d0) << c.what;
+    EXPECT_EQ(cyc.d[1], c.d1) << c.what;
+    EXPECT_EQ(get(CYCLONE).pc, c.pc) << c.what;
   }
 }
 
@@ -607,6 +745,175 @@ TEST(Tas, MemoryFormsSetFlagsAndWriteNothingOnBothFaces) {
     step(f);
     EXPECT_EQ(get(f).d[0], 0x12345680u) << face_name(f);
     EXPECT_EQ(get(f).sr & 0x1F, 0x04u) << face_name(f);
+  }
+}
+
+// --- byte and word arithmetic on a data register ---------------------------
+
+// One instruction with D3 as destination and D6 as source. The cases put a
+// carry, a borrow or a zero result at the operand's edge with other bits
+// above it, where a register form would go wrong if it let those bits into
+// the flags or the operation into them.
+struct RegisterRow {
+  const char* form;
+  std::vector<uint16_t> code;
+  uint32_t d3, d6;
+  uint32_t sr;         // before; the CCR after is in ccr
+  uint32_t d3_after;
+  uint32_t ccr;        // X N Z V C
+};
+
+TEST(RegisterArithmetic, ByteAndWordFormsKeepTheUpperBitsAndFlagTheOperandAlone) {
+  const RegisterRow rows[] = {
+      {"SUB.W D6,D3 equal words", {0x9646}, 0x12340005, 0xABCD0005, 0x2700, 0x12340000, 0x04},
+      {"SUB.W D6,D3 overflow", {0x9646}, 0x00008000, 0x00000001, 0x2700, 0x00007FFF, 0x02},
+      {"SUB.B D6,D3 borrow", {0x9606}, 0xFFFFFF00, 0x00000001, 0x2700, 0xFFFFFFFF, 0x19},
+      {"ADD.W D6,D3 carry to 0", {0xD646}, 0x1234FFFF, 0x00000001, 0x2700, 0x12340000, 0x15},
+      {"ADD.B D6,D3 overflow", {0xD606}, 0x7F7F7F7F, 0x00000001, 0x2700, 0x7F7F7F80, 0x0A},
+      {"CMP.W D6,D3 equal words", {0xB646}, 0x12345678, 0xFFFF5678, 0x2710, 0x12345678, 0x14},
+      {"CMP.W D6,D3 borrow", {0xB646}, 0xFFFF0001, 0x00000002, 0x2700, 0xFFFF0001, 0x09},
+      {"ADDQ.B #1,D3 carry to 0", {0x5203}, 0x123456FF, 0, 0x2700, 0x12345600, 0x15},
+      {"SUBQ.W #1,D3 borrow", {0x5343}, 0xABCD0000, 0, 0x2700, 0xABCDFFFF, 0x19},
+      {"AND.W D6,D3 to 0", {0xC646}, 0xFFFF00FF, 0x0000FF00, 0x2713, 0xFFFF0000, 0x14},
+      {"OR.B D6,D3 negative", {0x8606}, 0x12345600, 0x00000080, 0x2700, 0x12345680, 0x08},
+      {"EOR.W D6,D3 to 0", {0xBD43}, 0x2222AAAA, 0x1111AAAA, 0x2700, 0x22220000, 0x04},
+      {"ANDI.W #0,D3", {0x0243, 0x0000}, 0xFFFFFFFF, 0, 0x2700, 0xFFFF0000, 0x04},
+      {"NEG.W D3 of 0", {0x4443}, 0x56780000, 0, 0x2711, 0x56780000, 0x04},
+      {"NEG.W D3 of 0x8000", {0x4443}, 0x56788000, 0, 0x2700, 0x56788000, 0x1B},
+      {"ADDX.W D6,D3 carry to 0 keeps Z", {0xD746}, 0x1234FFFF, 0x00000000, 0x2714, 0x12340000, 0x15},
+      {"SUBX.B D6,D3 borrow to 0, Z stays clear", {0x9706}, 0xAABBCC00, 0x000000FF, 0x2710, 0xAABBCC00, 0x11},
+      {"NEGX.B D3 of 0 with X", {0x4003}, 0x12345600, 0, 0x2714, 0x123456FF, 0x19},
+  };
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const RegisterRow& row : rows) {
+      clear_memory();
+      uint32_t a = CODE;
+      for (uint16_t w : row.code) {
+        flat_poke16(a, w);
+        a += 2;
+      }
+      Regs r = supervisor_at(CODE, row.sr);
+      r.d[3] = row.d3;
+      r.d[6] = row.d6;
+      put(f, r);
+      step(f);
+      Regs after = get(f);
+      SCOPED_TRACE(std::string(face_name(f)) + " " + row.form);
+      EXPECT_EQ(after.d[3], row.d3_after);
+      EXPECT_EQ(after.d[6], row.d6);
+      EXPECT_EQ(after.sr & 0x1F, row.ccr);
+      EXPECT_EQ(after.pc, a);
+    }
+  }
+}
+
+// DBcc counts in the register's low word: the upper word stays as it is
+// when the count runs out from 0 to 0xFFFF.
+TEST(RegisterArithmetic, DbraCountsTheLowWordAlone) {
+  const struct {
+    uint32_t d3, d3_after;
+    uint32_t pc_after;
+  } rows[] = {
+      {0xABCD0001, 0xABCD0000, CODE + 2 + 0x10},  // counts down to 0: branches
+      {0x12340000, 0x1234FFFF, CODE + 4},         // ran out: falls through
+      {0x00010000, 0x0001FFFF, CODE + 4},
+  };
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const auto& row : rows) {
+      clear_memory();
+      poke_words(CODE, {0x51CB, 0x0010});  // DBF D3,*+0x12
+      Regs r = supervisor_at(CODE, 0x2700);
+      r.d[3] = row.d3;
+      put(f, r);
+      step(f);
+      Regs after = get(f);
+      EXPECT_EQ(after.d[3], row.d3_after) << face_name(f) << " D3 " << std::hex << row.d3;
+      EXPECT_EQ(after.pc, row.pc_after) << face_name(f) << " D3 " << std::hex << row.d3;
+    }
+  }
+}
+
+// --- MOVE between a data register and the indexed mode ---------------------
+
+// Every opcode of these forms has a handler of its own with its register
+// numbers built in, so every An/Dn pair of every size is run: a slip in one
+// copy shows as a wrong register, address or value.
+struct IndexedSize {
+  const char* name;
+  int bytes;
+  uint16_t size_bits;  // MOVE's size field, bits 13-12
+  int cycles;          // the load and the store alike
+};
+
+uint8_t load_pattern(uint32_t address) { return static_cast<uint8_t>(address ^ 0xC3); }
+
+TEST(IndexedMove, EveryRegisterPairLoadsAndStoresOnBothFaces) {
+  const IndexedSize sizes[] = {{"B", 1, 0x1000, 14}, {"W", 2, 0x3000, 14}, {"L", 4, 0x2000, 18}};
+  for (Face f : {MUSASHI, CYCLONE}) {
+    for (const IndexedSize& z : sizes) {
+      const uint32_t mask = z.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * z.bytes)) - 1;
+      for (int an = 0; an < 8; ++an) {
+        for (int dn = 0; dn < 8; ++dn) {
+          SCOPED_TRACE(std::string(face_name(f)) + " MOVE." + z.name + " A" + std::to_string(an) + " D" +
+                       std::to_string(dn));
+          Regs r = supervisor_at(CODE, 0x2713);  // X, V and C set
+          for (uint32_t i = 0; i < 8; ++i) {
+            r.d[i] = 0x80604020u + 0x02020202u * i;  // low words 0x4020-0x4E2E: positive indexes
+            r.a[i] = 0x2000u + 0x100u * i;
+          }
+
+          // MOVE.z -2(An,Dx.W),Dn with x = n + 3.
+          const int xl = (dn + 3) & 7;
+          const uint32_t from = r.a[an] + (r.d[xl] & 0xFFFF) - 2;
+          clear_memory();
+          uint32_t v = 0;
+          for (int b = 0; b < z.bytes; ++b) {
+            const uint32_t address = from + static_cast<uint32_t>(b);
+            flat_poke8(address, load_pattern(address));
+            v = (v << 8) | load_pattern(address);
+          }
+          poke_words(CODE, {static_cast<uint16_t>(z.size_bits | dn << 9 | 0x30 | an),
+                            static_cast<uint16_t>(xl << 12 | 0xFE)});
+          put(f, r);
+          EXPECT_EQ(step(f), z.cycles) << "load";
+          Regs want = r;
+          want.d[dn] = (r.d[dn] & ~mask) | v;
+          const uint32_t msb = 1u << (8 * z.bytes - 1);
+          Regs after = get(f);
+          for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(after.d[i], want.d[i]) << "load, D" << i;
+            EXPECT_EQ(after.a[i], want.a[i]) << "load, A" << i;
+          }
+          EXPECT_EQ(after.pc, CODE + 4) << "load";
+          EXPECT_EQ(after.sr, 0x2710u | ((v & msb) ? 0x08u : 0u) | (v == 0 ? 0x04u : 0u)) << "load";
+          EXPECT_TRUE(flat_writes.empty()) << "load";
+
+          // MOVE.z Dn,6(An,Ax.L) with x = n + 5.
+          const int xs = (an + 5) & 7;
+          const uint32_t to = r.a[an] + r.a[xs] + 6;
+          clear_memory();
+          poke_words(CODE, {static_cast<uint16_t>(z.size_bits | an << 9 | 0x180 | dn),
+                            static_cast<uint16_t>(0x8800 | xs << 12 | 0x06)});
+          put(f, r);
+          EXPECT_EQ(step(f), z.cycles) << "store";
+          after = get(f);
+          std::vector<uint32_t> written;
+          for (int b = 0; b < z.bytes; ++b) {
+            const uint32_t address = to + static_cast<uint32_t>(b);
+            written.push_back(address);
+            EXPECT_EQ(flat_peek8(address), static_cast<uint8_t>(r.d[dn] >> (8 * (z.bytes - 1 - b)))) << "store";
+          }
+          EXPECT_EQ(flat_writes, written) << "store";
+          for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(after.d[i], r.d[i]) << "store, D" << i;
+            EXPECT_EQ(after.a[i], r.a[i]) << "store, A" << i;
+          }
+          EXPECT_EQ(after.pc, CODE + 4) << "store";
+          const uint32_t stored = r.d[dn] & mask;
+          EXPECT_EQ(after.sr, 0x2710u | ((stored & msb) ? 0x08u : 0u) | (stored == 0 ? 0x04u : 0u)) << "store";
+        }
+      }
+    }
   }
 }
 

@@ -437,16 +437,16 @@ uint32_t logging_fetch16(uint32_t address) {
   return m68k_read16(address);
 }
 
-// Gives the Cyclone context an 8-byte code region of its own (heap, so a
-// read outside it is caught) holding four words at 68000 address
-// region_at, puts the PC at pc and logs fetch16. The caller keeps the buffer.
+// Gives the Cyclone context a code region of its own (heap, so a read
+// outside it is caught) holding the words at 68000 address region_at, puts
+// the PC at pc and logs fetch16. The caller keeps the buffer.
 std::unique_ptr<uint16_t[]> own_region(uint32_t region_at, uint32_t pc, const std::vector<uint16_t>& words) {
-  auto region = std::make_unique<uint16_t[]>(4);
-  for (int i = 0; i < 4; ++i) region[i] = words[i];
+  auto region = std::make_unique<uint16_t[]>(words.size());
+  for (size_t i = 0; i < words.size(); ++i) region[i] = words[i];
   uintptr_t host = reinterpret_cast<uintptr_t>(region.get());
   cyc.code_base = host - region_at;
   cyc.code_start = host;
-  cyc.code_end = host + 8;
+  cyc.code_end = host + 2 * words.size();
   cyc.pc = cyc.code_base + pc;
   cyc.fetch16 = logging_fetch16;
   fetched.clear();
@@ -553,12 +553,12 @@ TEST(CycloneRegion, AnInstructionsWordsPastTheRegionsEndComeThroughFetch16) {
     std::vector<uint16_t> words((at - CODE) / 2, 0x4E71);  // nop
     words.insert(words.end(), std::begin(move), std::end(move));
     words.push_back(0x7E01);  // moveq #1,d7
-    auto region = std::make_unique<uint16_t[]>(8);
+    std::vector<uint16_t> inside;
     std::vector<uint32_t> expect_fetched;
     for (size_t i = 0; i < words.size(); ++i) {
       const uint32_t address = CODE + static_cast<uint32_t>(2 * i);
       if (address < END) {
-        region[i] = words[i];
+        inside.push_back(words[i]);
         flat_poke16(address, 0xDEAD);
       } else {
         flat_poke16(address, words[i]);
@@ -566,13 +566,7 @@ TEST(CycloneRegion, AnInstructionsWordsPastTheRegionsEndComeThroughFetch16) {
       }
     }
     put(CYCLONE, supervisor_at(CODE, 0x2700));
-    const uintptr_t host = reinterpret_cast<uintptr_t>(region.get());
-    cyc.code_base = host - CODE;
-    cyc.code_start = host;
-    cyc.code_end = host + 16;
-    cyc.pc = cyc.code_base + CODE;
-    cyc.fetch16 = logging_fetch16;
-    fetched.clear();
+    auto region = own_region(CODE, CODE, inside);
     for (size_t i = 0; i < (at - CODE) / 2 + 2; ++i) step(CYCLONE);
     EXPECT_EQ(flat_peek32(0xFF0000), 0x12345678u);
     EXPECT_EQ(cyc.d[7], 1u);

@@ -62,11 +62,13 @@ struct CpuState {
 };
 
 // A relative branch by the word at pc with the word fetched as any other:
-// the PC is past it during the fetch, then at the target, which the face
-// may rebase to. For a face's branch_by_word.
-template <class Face> M68K_INLINE void branch_by_fetched_word(uint32_t pc) {
+// the PC is past it during the fetch, then `cycles` are charged, then the
+// PC is at the target, which the face may rebase to. For a face's
+// branch_by_word.
+template <class Face> M68K_INLINE void branch_by_fetched_word(uint32_t pc, int cycles) {
   Face::state.pc = pc + 2;
   uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Face::fetch16(pc))));
+  Face::state.cycles -= cycles;
   Face::state.pc = target;
   Face::rebase_branch(target);
 }
@@ -132,9 +134,11 @@ struct Cpu {
     Face::rebase_branch(address);
   }
   // A relative branch by the sign-extended word at the PC, counted from that
-  // word's address (Bcc.W, BRA.W, DBcc): the face reads the word and moves
-  // the PC, so that it can do both at once where its fetch allows.
-  M68K_INLINE static void branch_by_word() { Face::branch_by_word(s.pc); }
+  // word's address (Bcc.W, BRA.W, DBcc): the face reads the word, charges
+  // `cycles` and moves the PC, so that it can do all at once where its fetch
+  // allows. A bus callback for the word sees the count before the charge,
+  // rebase_pc the count after it.
+  M68K_INLINE static void branch_by_word(int cycles) { Face::branch_by_word(s.pc, cycles); }
   static void use(int n) { s.cycles -= n; }
 
   // --- status register -----------------------------------------------

@@ -109,18 +109,19 @@ struct CycloneFace {
   // more than the new PC (fetch_limit stays, as in rebase_branch). Anything
   // else is fetched as any other word, out of line so that this path keeps
   // no register across a call.
-  static void branch_by_word(uint32_t pc) {
+  static void branch_by_word(uint32_t pc, int cycles) {
     if (pc < fetch_limit) {
       uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(read_host(pc))));
       if (in_region(target)) {
+        state.cycles -= cycles;
         state.pc = target;
         return;
       }
     }
-    branch_by_word_outside(pc);
+    branch_by_word_outside(pc, cycles);
   }
-  [[gnu::noinline]] static void branch_by_word_outside(uint32_t pc) {
-    m68k_core::branch_by_fetched_word<CycloneFace>(pc);
+  [[gnu::noinline]] static void branch_by_word_outside(uint32_t pc, int cycles) {
+    m68k_core::branch_by_fetched_word<CycloneFace>(pc, cycles);
   }
   static uint32_t pending_level() { return ctx->irq_level & 7; }
   static void irq_taken() { ctx->irq_level = 0; }
@@ -147,13 +148,14 @@ struct CycloneFace {
 // region, the bus, branches and jumps) is CycloneFace's own.
 struct CycloneWholeFace : CycloneFace {
   static uint32_t fetch16(uint32_t pc) { return read_host(pc); }
-  static void branch_by_word(uint32_t pc) {
+  static void branch_by_word(uint32_t pc, int cycles) {
     uint32_t target = pc + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(read_host(pc))));
     if (in_region(target)) {
+      state.cycles -= cycles;
       state.pc = target;
       return;
     }
-    branch_by_word_outside(pc);
+    branch_by_word_outside(pc, cycles);
   }
 };
 

@@ -27,7 +27,7 @@ struct MusashiFace {
   static void rebase(uint32_t) {}
   static void rebase_branch(uint32_t) {}
   // Displacement words come over the bus like every other word.
-  static void branch_by_word(uint32_t pc) { m68k_core::branch_by_fetched_word<MusashiFace>(pc); }
+  static void branch_by_word(uint32_t pc, int cycles) { m68k_core::branch_by_fetched_word<MusashiFace>(pc, cycles); }
   static uint32_t pending_level() { return irq_level; }
   static void irq_taken() { irq_level = 0; }
   static int32_t irq_ack(int32_t level) { return m68k_irq_ack(level); }

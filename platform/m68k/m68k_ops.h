@@ -662,8 +662,7 @@ template <class F, int CC> void op_bcc(uint32_t op) {
   // as it stood before the instruction.
   if (disp == 0) {
     if (C::template cond<CC>()) {
-      C::branch_by_word();
-      C::use(10);
+      C::branch_by_word(10);
     } else {
       C::fetch16();
       C::use(12);
@@ -707,7 +706,7 @@ template <class F, int CC> M68K_INLINE void op_dbcc(uint32_t op) {
   if (d & 0xFFFF) {
     s.d[ry] = d - 1;
     C::use(10);
-    C::branch_by_word();
+    C::branch_by_word(0);
   } else {
     s.d[ry] = d | 0xFFFF;
     C::use(14);

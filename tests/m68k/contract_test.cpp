@@ -609,6 +609,38 @@ TEST(CycloneRegion, RelativeBranchesInsideTheRegionKeepItEverythingElseRebases) 
   }
 }
 
+int32_t cycles_at_rebase;
+uintptr_t rebase_noting_cycles(uintptr_t host_pointer) {
+  cycles_at_rebase = cyc.cycles;
+  return host_pointer;
+}
+
+TEST(CycloneRegion, RebasePcSeesTheCountWithTheBranchCharged) {
+  // A word branch out of the 8-byte region at 0x1000 rebases; rebase_pc
+  // finds the branch's 10 cycles already taken from a budget of 100.
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> region;
+  };
+  const Case cases[] = {
+      {"bra.w", {0x6000, 0x0100, 0x4E71, 0x4E71}},
+      {"dbra taken", {0x51C8, 0x0100, 0x4E71, 0x4E71}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_memory();
+    Regs r = supervisor_at(CODE, 0x2700);
+    r.d[0] = 5;
+    put(CYCLONE, r);
+    auto region = own_region(CODE, CODE, c.region);
+    cyc.rebase_pc = rebase_noting_cycles;
+    cycles_at_rebase = 0;
+    cyc.cycles = 100;
+    cyclone_run(&cyc);
+    EXPECT_EQ(cycles_at_rebase, 90);
+  }
+}
+
 TEST(CycloneRegion, DbraAcrossTheRegionsEdgesReadsEachWordFromWhereItLies) {
   // A taken DBRA whose displacement word or whose target lies on the other
   // side of the region's edge, in one run: words outside the 8-byte buffer
